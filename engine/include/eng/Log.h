@@ -1,0 +1,40 @@
+#pragma once
+// The engine log: printf-style lines without levels, safe from any thread.
+// Server-supplied text must only ever be an argument, never the format.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Non-fatal assertion: logs "assertion failed: %s" and lets execution go on.
+void softAssert(bool cond, const char* what);
+
+// Where finished lines go. The default writes to stderr. A sink is called with
+// the log's lock held, so it must not log itself.
+using LogSink = std::function<void(std::string_view line)>;
+void setLogSink(LogSink sink);
+
+// Captures every line (and counts assertions) while alive; restores the previous
+// sink when destroyed. Thread-safe.
+class LogCapture {
+public:
+    explicit LogCapture(bool echo = false);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines() const;
+    bool contains(std::string_view fragment) const;
+    size_t count(std::string_view fragment) const;
+    int assertions() const;
+    void clear();
+};
+
+} // namespace eng
+
+#define ENG_ASSERT(cond, what) ::eng::softAssert(static_cast<bool>(cond), (what))

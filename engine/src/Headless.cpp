@@ -1,0 +1,70 @@
+#include "eng/Headless.h"
+
+#include <chrono>
+#include <thread>
+
+#include "eng/Application.h"
+#include "eng/Director.h"
+#include "eng/EventDispatcher.h"
+#include "eng/View.h"
+
+namespace eng::headless {
+
+bool step(float dt) { return Director::getInstance()->step(dt); }
+
+int stepFrames(int n, float dt) {
+    int ran = 0;
+    for (int i = 0; i < n; ++i) ran += step(dt) ? 1 : 0;
+    return ran;
+}
+
+int advance(float seconds, float dt) {
+    int ran = 0;
+    for (float t = 0; t < seconds - 1e-6f; t += dt) ran += step(dt) ? 1 : 0;
+    return ran;
+}
+
+static EventDispatcher& ev() { return *Director::getInstance()->getEventDispatcher(); }
+void touchBegan(int id, Vec2 p) { ev().touchBegan(id, p.x, p.y); }
+void touchMoved(int id, Vec2 p) { ev().touchMoved(id, p.x, p.y); }
+void touchEnded(int id, Vec2 p) { ev().touchEnded(id, p.x, p.y); }
+void touchCancelled(int id, Vec2 p) { ev().touchCancelled(id, p.x, p.y); }
+
+void tap(Vec2 p, int id) {
+    touchBegan(id, p);
+    touchEnded(id, p);
+}
+
+void drag(Vec2 from, Vec2 to, int steps, int id) {
+    touchBegan(id, from);
+    for (int i = 1; i <= steps; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(steps);
+        touchMoved(id, from + (to - from) * t);
+    }
+    touchEnded(id, to);
+}
+
+int run(Application& app, const RunOptions& opts) {
+    Director* d = Director::getInstance();
+    d->getView()->setFrameSize(opts.frameWidth, opts.frameHeight);
+    if (!app.applicationDidFinishLaunching()) return 0;
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    int frames = 0;
+    while (!d->hasEnded() && (opts.maxFrames == 0 || frames < opts.maxFrames)) {
+        if (opts.stopRequested && opts.stopRequested()) break;
+        float dt = d->getAnimationInterval();
+        if (opts.realTime) {
+            auto next = last + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
+            std::this_thread::sleep_until(next);
+            auto now = clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        d->step(dt);  // a stopped loop still counts: the host keeps polling
+        ++frames;
+    }
+    return frames;
+}
+
+} // namespace eng::headless

@@ -1,0 +1,286 @@
+#include "eng/Node.h"
+
+#include <algorithm>
+
+#include "eng/Action.h"
+#include "eng/ActionManager.h"
+#include "eng/Director.h"
+#include "eng/EventDispatcher.h"
+#include "eng/Log.h"
+#include "eng/Renderer.h"
+#include "eng/Scene.h"
+#include "eng/Scheduler.h"
+
+namespace eng {
+namespace {
+uint64_t g_arrival = 0;
+Scheduler& sched() { return *Director::getInstance()->getScheduler(); }
+ActionManager& actions() { return *Director::getInstance()->getActionManager(); }
+} // namespace
+
+Node* Node::create() {
+    auto* n = new Node;
+    if (!n->init()) { delete n; return nullptr; }
+    n->autorelease();
+    return n;
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    // Children outlive nothing: they are released (not cleaned up twice).
+    for (Node* c : children_) {
+        c->parent_ = nullptr;
+        c->release();
+    }
+    children_.clear();
+    if (userObject_) userObject_->release();
+    Director* d = Director::getInstance();
+    d->getScheduler()->unscheduleAllForTarget(this);
+    d->getEventDispatcher()->removeListenersForNode(this);
+}
+
+// ---- children ---------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0, child ? child->tag_ : kInvalidTag); }
+void Node::addChild(Node* child, int localZ) { addChild(child, localZ, child ? child->tag_ : kInvalidTag); }
+
+void Node::addChild(Node* child, int localZ, int tag) {
+    if (!child) { log("Node::addChild: null child"); return; }
+    if (child->parent_) { log("Node::addChild: child already has a parent"); return; }
+    if (child == this || child->isAncestorOf(this)) { log("Node::addChild: would make a cycle"); return; }
+    child->retain();
+    child->tag_ = tag;
+    child->parent_ = this;
+    insertChild(child, localZ);
+    if (running_) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::insertChild(Node* child, int z) {
+    child->localZ_ = z;
+    child->arrival_ = ++g_arrival;
+    // Sorted by (z, arrival): a new arrival goes after every child of the same z.
+    auto pos = std::upper_bound(children_.begin(), children_.end(), z,
+                                [](int zz, const Node* n) { return zz < n->localZ_; });
+    children_.insert(pos, child);
+}
+
+void Node::sortChild(Node* child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    insertChild(child, child->localZ_);
+}
+
+void Node::setLocalZOrder(int z) {
+    if (z == localZ_) return;
+    localZ_ = z;
+    if (parent_) parent_->sortChild(this);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    if (tag == kInvalidTag) return nullptr;
+    for (Node* c : children_)
+        if (c->tag_ == tag) return c;
+    return nullptr;
+}
+
+bool Node::isAncestorOf(const Node* n) const {
+    for (const Node* p = n ? n->parent_ : nullptr; p; p = p->parent_)
+        if (p == this) return true;
+    return false;
+}
+
+void Node::detachChild(size_t index, bool cleanupChild) {
+    Node* child = children_[index];
+    RefPtr<Node> hold(child);  // exit and clean-up run before the last release
+    if (running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanupChild) child->cleanup();
+    // The child may have been re-parented by its exit hook; find it again.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end()) {
+        children_.erase(it);
+        child->parent_ = nullptr;
+        child->release();
+    }
+}
+
+void Node::removeChild(Node* child, bool cleanupChild) {
+    if (!child) return;
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    detachChild(static_cast<size_t>(it - children_.begin()), cleanupChild);
+}
+
+void Node::removeChildByTag(int tag, bool cleanupChild) {
+    Node* c = getChildByTag(tag);
+    if (c) removeChild(c, cleanupChild);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanupChild) {
+    if (parent_) parent_->removeChild(this, cleanupChild);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanupChild) {
+    while (!children_.empty()) detachChild(children_.size() - 1, cleanupChild);
+}
+
+Node* Node::findById(int id) {
+    if (id == 0) return nullptr;
+    if (id_ == id) return this;
+    for (Node* c : children_)
+        if (Node* f = c->findById(id)) return f;
+    return nullptr;
+}
+
+// ---- geometry ------------------------------------------------------------------------------
+
+AffineTransform Node::getNodeToParentTransform() const {
+    Vec2 ap = getAnchorPointInPoints();
+    Vec2 origin = ignoreAnchor_ ? position_ + ap : position_;
+    return AffineTransform::translation(origin.x, origin.y) * AffineTransform::rotationCW(rotation_) *
+           AffineTransform::scaling(scaleX_, scaleY_) * AffineTransform::translation(-ap.x, -ap.y);
+}
+
+AffineTransform Node::getNodeToWorldTransform() const {
+    AffineTransform t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+Rect Node::getBoundingBox() const {
+    return getNodeToParentTransform().applyRect(Rect(0, 0, size_.width, size_.height));
+}
+
+// ---- appearance ----------------------------------------------------------------------------
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->visible_) return false;
+    return true;
+}
+
+uint8_t Node::getDisplayedOpacity() const {
+    unsigned o = opacity_;
+    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_) o = o * p->opacity_ / 255;
+    return static_cast<uint8_t>(o);
+}
+
+Color3B Node::getDisplayedColor() const {
+    unsigned r = color_.r, g = color_.g, b = color_.b;
+    for (const Node* p = parent_; p && p->cascadeColor_; p = p->parent_) {
+        r = r * p->color_.r / 255;
+        g = g * p->color_.g / 255;
+        b = b * p->color_.b / 255;
+    }
+    return Color3B(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+}
+
+void Node::setUserObject(Ref* obj) {
+    if (obj) obj->retain();
+    if (userObject_) userObject_->release();
+    userObject_ = obj;
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    resume();
+    for (Node* c : std::vector<Node*>(children_)) c->onEnter();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    for (Node* c : std::vector<Node*>(children_)) c->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    for (Node* c : std::vector<Node*>(children_)) c->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    pause();
+    running_ = false;
+    for (Node* c : std::vector<Node*>(children_)) c->onExit();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    Director::getInstance()->getEventDispatcher()->removeListenersForNode(this);
+    for (Node* c : std::vector<Node*>(children_)) c->cleanup();
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) return nullptr;
+    actions().addAction(action, this, !running_);
+    return action;
+}
+
+void Node::stopAllActions() { actions().removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { actions().removeAction(action); }
+void Node::stopActionByTag(int tag) { actions().removeActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return actions().getActionByTag(tag, this); }
+size_t Node::getNumberOfRunningActions() const { return actions().getNumberOfRunningActionsInTarget(this); }
+
+// ---- scheduling --------------------------------------------------------------------------------
+
+void Node::scheduleUpdate(int priority) {
+    sched().scheduleUpdate(this, priority, [this](float dt) { update(dt); }, !running_);
+}
+
+void Node::unscheduleUpdate() { sched().unscheduleUpdate(this); }
+
+void Node::schedule(SelectorFn fn, const std::string& key, float interval) {
+    schedule(std::move(fn), key, interval, Scheduler::kRepeatForever, 0.0f);
+}
+
+void Node::schedule(SelectorFn fn, const std::string& key, float interval, unsigned repeat, float delay) {
+    sched().schedule(this, key, std::move(fn), interval, repeat, delay, !running_);
+}
+
+void Node::scheduleOnce(SelectorFn fn, const std::string& key, float delay) {
+    sched().schedule(this, key, std::move(fn), 0.0f, 0, delay, !running_);
+}
+
+void Node::unschedule(const std::string& key) { sched().unschedule(this, key); }
+void Node::unscheduleAllCallbacks() { sched().unscheduleAllForTarget(this); }
+bool Node::isScheduled(const std::string& key) const { return sched().isScheduled(this, key); }
+
+void Node::pause() {
+    sched().pauseTarget(this);
+    actions().pauseTarget(this);
+}
+
+void Node::resume() {
+    sched().resumeTarget(this);
+    actions().resumeTarget(this);
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity) {
+    if (!visible_) return;
+    AffineTransform world = parentToWorld * getNodeToParentTransform();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZ_ < 0; ++i)
+        children_[i]->visit(renderer, world, parentOpacity);
+    draw(renderer, world);
+    for (; i < children_.size(); ++i) children_[i]->visit(renderer, world, parentOpacity);
+}
+
+Scene* Node::getScene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(n));
+}
+
+} // namespace eng

@@ -1,0 +1,15 @@
+#include "eng/Thread.h"
+
+#include <atomic>
+#include <thread>
+
+namespace eng {
+namespace {
+std::atomic<std::thread::id> g_main{};
+}
+void markMainThread() { g_main.store(std::this_thread::get_id()); }
+bool isMainThread() {
+    auto id = g_main.load();
+    return id == std::thread::id{} || id == std::this_thread::get_id();
+}
+} // namespace eng
