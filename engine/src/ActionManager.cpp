@@ -11,6 +11,10 @@ ActionManager::~ActionManager() { clear(); }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
+    // An action drives one target at a time: running it again (here or on another
+    // node) ends its earlier run, or both entries would step it.
+    for (auto& e : entries_)
+        if (e.action == action && !e.removed) { e.removed = true; e.action->stop(); }
     action->retain();
     target->retain();
     action->startWithTarget(target);
