@@ -21,7 +21,10 @@ std::string FontTable::familyOf(std::string_view fontName) {
     return std::string(fontName);
 }
 
-void FontTable::setFont(const std::string& family, FontFile file) { families_[familyOf(family)] = std::move(file); }
+void FontTable::setFont(const std::string& family, FontFile file) {
+    families_[familyOf(family)] = std::move(file);
+    ++generation_;
+}
 
 FontFile FontTable::resolve(const std::string& fontName) const {
     FileUtils* fu = FileUtils::getInstance();
@@ -41,6 +44,7 @@ FontFile FontTable::resolve(const std::string& fontName) const {
 void FontTable::reset() {
     families_.clear();
     default_ = {kDefaultPath, 0};
+    ++generation_;
 }
 
 } // namespace eng

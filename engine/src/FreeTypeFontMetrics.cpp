@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include "eng/FileUtils.h"
 #include "eng/FontTable.h"
 #include "eng/HeadlessFontMetrics.h"
 #include "eng/Log.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr float kMaxSize = 4096;
 // A hostile text can name every code point; past this many the cache starts over.
 constexpr size_t kMaxCachedAdvances = 1 << 16;
+constexpr size_t kMaxCachedNames = 1024;
 
 struct Face {
     FT_Face face = nullptr;  // null: the file could not be opened
@@ -47,10 +50,28 @@ struct FreeTypeFontMetrics::Impl {
         return it->second.face ? &it->second : nullptr;
     }
 
+    // Resolving a name looks for files, which is too slow for every character, so
+    // the answer is kept until the font table or the search paths change.
+    std::unordered_map<std::string, Face*> byName;
+    uint64_t tableSeen = 0;
+    std::vector<std::string> pathsSeen;
+    std::string rootSeen;
+
     Face* faceFor(const std::string& font) {
         const FontTable& table = FontTable::getInstance();
-        if (Face* f = open(table.resolve(font))) return f;
-        return open(table.getDefault());
+        FileUtils* fu = FileUtils::getInstance();
+        if (table.generation() != tableSeen || fu->getSearchPaths() != pathsSeen || fu->getResourceRoot() != rootSeen) {
+            byName.clear();
+            tableSeen = table.generation();
+            pathsSeen = fu->getSearchPaths();
+            rootSeen = fu->getResourceRoot();
+        }
+        if (auto it = byName.find(font); it != byName.end()) return it->second;
+        Face* f = open(table.resolve(font));
+        if (!f) f = open(table.getDefault());
+        if (byName.size() >= kMaxCachedNames) byName.clear();
+        byName.emplace(font, f);
+        return f;
     }
 
     // Size in 26.6 points at 72 dpi (one point is one pixel), or 0 when out of range.

@@ -186,9 +186,9 @@ TEST_F(FreeTypeMetrics, DefaultCjkFontMeasuresIdeographsWiderThanLatinLetters) {
 }
 
 TEST_F(FreeTypeMetrics, UnopenableFileFallsBackToTheDefaultFaceWithOneLogLine) {
-    useFixtureResources();  // fonts/FZHei-B01S.ttf is an empty file there
-    float viaDefault = metrics->advance("NoSuchFamily", 20, 0x4E2D);
+    float viaDefault = metrics->advance("FZHei-B01S", 20, 0x4E2D);
     LogCapture cap;
+    useFixtureResources();  // fonts/FZHei-B01S.ttf is an empty file there: the name resolves anew
     EXPECT_EQ(metrics->advance("FZHei-B01S", 20, 0x4E2D), viaDefault);
     EXPECT_EQ(metrics->advance("FZHei-B01S", 20, U'a'), metrics->advance("NoSuchFamily", 20, U'a'));
     EXPECT_EQ(cap.count("cannot open font"), 1u);

@@ -8,6 +8,7 @@
 //   3. "fonts/<family>.ttf" found through the search paths;
 //   4. the default file (the Debian CJK font, first face of the collection).
 // Main thread only.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,7 +31,7 @@ public:
     static std::string familyOf(std::string_view fontName);
 
     void setFont(const std::string& family, FontFile file);
-    void setDefault(FontFile file) { default_ = std::move(file); }
+    void setDefault(FontFile file) { default_ = std::move(file); ++generation_; }
     const FontFile& getDefault() const { return default_; }
 
     // The file for a font name, with a full path (rules above).
@@ -38,11 +39,14 @@ public:
 
     // No families, the Debian default.
     void reset();
+    // Changes with every change of the table, so that users may cache resolutions.
+    uint64_t generation() const { return generation_; }
 
 private:
     FontTable() { reset(); }
     std::unordered_map<std::string, FontFile> families_;
     FontFile default_;
+    uint64_t generation_ = 0;
 };
 
 } // namespace eng
