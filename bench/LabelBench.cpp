@@ -1,0 +1,41 @@
+// The rich-text layout measures every character with a throw-away one-character label,
+// so label creation and measurement sit on its hot path.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "eng/FontMetrics.h"
+#include "eng/FontTable.h"
+#include "eng/FreeTypeFontMetrics.h"
+#include "eng/Label.h"
+#include "eng/Ref.h"
+
+namespace {
+void measureCharacters(benchmark::State& state) {
+    const char* chars[] = {"a", "\xE4\xB8\xAD", "B", "\xE6\x96\x87", "1", "\xE5\xAD\x97"};
+    size_t i = 0;
+    for (auto _ : state) {
+        eng::Label* l = eng::Label::createWithSystemFont(chars[i++ % 6], "FZHei-B01S", 20);
+        benchmark::DoNotOptimize(l->getContentSize().width);
+        if (i % 1024 == 0) eng::AutoreleasePool::instance().drain();
+    }
+    eng::AutoreleasePool::instance().drain();
+}
+
+void BM_OneCharacterLabelHeadless(benchmark::State& state) {
+    eng::FontMetrics::install(nullptr);
+    measureCharacters(state);
+}
+BENCHMARK(BM_OneCharacterLabelHeadless);
+
+void BM_OneCharacterLabelFreeType(benchmark::State& state) {
+    if (!std::filesystem::exists(eng::FontTable::kDefaultPath)) {
+        state.SkipWithError("no default font file");
+        return;
+    }
+    eng::FontMetrics::install(eng::FreeTypeFontMetrics::create());
+    measureCharacters(state);
+    eng::FontMetrics::install(nullptr);
+}
+BENCHMARK(BM_OneCharacterLabelFreeType);
+} // namespace
