@@ -11,16 +11,13 @@
 #include "eng/SpriteFrameCache.h"
 #include "eng/TextureCache.h"
 #include "support/ImageFixtures.h"
+#include "support/SceneFixtures.h"
 
 using namespace eng;
 
 namespace {
-Scene* runScene() {
-    Scene* s = Scene::create();
-    Director::getInstance()->runWithScene(s);
-    return s;
-}
-Renderer& rec() { return Director::getInstance()->getRenderer(); }
+using fixtures::runScene;
+Renderer& rec() { return fixtures::recorder(); }
 
 std::string sheet(const std::string& metadata, const std::string& frames) {
     return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>frames</key><dict>)" + frames +
