@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "eng/Director.h"
@@ -164,7 +165,8 @@ TEST(MenuTouches, ActivationMayRemoveTheMenuAndGetsTheItemAsSender) {
     EXPECT_EQ(senderName, "B");
     EXPECT_NE(sender, nullptr);
     EXPECT_EQ(f.scene->getChildrenCount(), 1u);
-    EXPECT_EQ(Ref::liveByClass().count("JournalItem"), 0u);
+    EXPECT_EQ(Ref::liveByClass().count(typeid(JournalItem).name()), 0u);
+    EXPECT_EQ(Ref::liveByClass().count(typeid(Menu).name()), 0u);
 }
 
 TEST(MenuLayout, KeepsItsPositionFillsTheScreenAndCascades) {
