@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Tlv/Tlv.h"
 #include "Util/ResourceName.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
@@ -23,8 +24,10 @@
 
 namespace {
 
+void runWithInterpreter(const char* script, long length) { start_svrctrl(script, length); }
+
 RichText::ScriptRunner& scriptRunner() {
-    static RichText::ScriptRunner runner;
+    static RichText::ScriptRunner runner = runWithInterpreter;
     return runner;
 }
 
@@ -192,7 +195,9 @@ char* RichText::wrapFontStyle(const char* text, int length, const FontStyle& sty
 
 // ---- the node ------------------------------------------------------------------------------------
 
-void RichText::setScriptRunner(ScriptRunner runner) { scriptRunner() = std::move(runner); }
+void RichText::setScriptRunner(ScriptRunner runner) {
+    scriptRunner() = runner ? std::move(runner) : ScriptRunner(runWithInterpreter);
+}
 void RichText::setAnimationMaker(AnimationMaker maker) { animationMaker() = std::move(maker); }
 
 RichText* RichText::create(const char* markup, int length) {
@@ -621,10 +626,6 @@ void RichText::runLink(const ActionNode& link) {
     int32_t linkId = 0;  // read as the format has it; the script is all that runs
     VELMORA_UNPACK(link.payload.data(), static_cast<int>(link.payload.size()), ">i", &linkId);
     (void)linkId;
-    if (!scriptRunner()) {
-        eng::log("RichText: link touched, no script interpreter installed");
-        return;
-    }
     // The script may lay this text out again or remove it: it runs from its own copy,
     // with the text kept alive until it returns.
     auto length = static_cast<int>(link.payload.size() - 4);

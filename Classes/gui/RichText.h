@@ -39,8 +39,8 @@ public:
     // cannot overflow the layout's sums.
     static constexpr int64_t kMaxExtent = 1 << 16;
 
-    // Where a touched link's script goes: the script interpreter's entry point
-    // (start_svrctrl). The bytes are a copy that stays valid during the call.
+    // Where a touched link's script goes: start_svrctrl unless replaced (tests watch it
+    // here; null puts start_svrctrl back). The bytes are a copy valid during the call.
     using ScriptRunner = std::function<void(const char* script, long length)>;
     static void setScriptRunner(ScriptRunner runner);
 
