@@ -1,7 +1,9 @@
-// Test main: every test starts from a fresh engine and must leave nothing alive.
+// Test main: every test starts from a fresh engine and must leave nothing alive,
+// tracked allocations included.
 #include <gtest/gtest.h>
 
 #include "eng/Director.h"
+#include "support/AllocationReport.h"
 
 namespace {
 class EngineReset : public ::testing::EmptyTestEventListener {
@@ -11,6 +13,8 @@ class EngineReset : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // End-of-test listeners run last-added first: the engine reset, then the allocation check.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new test_support::AllocationReportCheck);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EngineReset);
     return RUN_ALL_TESTS();
 }
