@@ -1,17 +1,29 @@
 #include "AppDelegate.h"
 
+#include "Scene/MainSceneLayer.h"
+#include "Util/Utils.h"
 #include "eng/Director.h"
 #include "eng/Scene.h"
 #include "eng/View.h"
 
 bool AppDelegate::applicationDidFinishLaunching() {
     auto* d = eng::Director::getInstance();
-    d->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
+    // The director always owns a view; the host has sized its frame before this call.
     d->setAnimationInterval(1.0f / 60);
-    d->runWithScene(eng::Scene::create());
+    d->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
+    Utils::initGameGlobalValues();
+    d->runWithScene(MainSceneLayer::scene());
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { eng::Director::getInstance()->stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+    Utils::pauseMusic();
+    Utils::pauseVoice();
+}
 
-void AppDelegate::applicationWillEnterForeground() { eng::Director::getInstance()->startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+    Utils::resumeMusic();
+    Utils::resumeVoice();
+}

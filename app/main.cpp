@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "AppDelegate.h"
+#include "NativeEntry.h"
+#include "eng/Application.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
@@ -30,9 +31,9 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     opts.stopRequested = [] { return g_stop != 0; };
 
-    AppDelegate app;
+    velmora_nativeInit();
     eng::log("velmora: starting headless at %.0fx%.0f", opts.frameWidth, opts.frameHeight);
-    int frames = eng::headless::run(app, opts);
+    int frames = eng::headless::run(*eng::Application::getInstance(), opts);
     eng::Director::getInstance()->end();
     eng::Director::getInstance()->step(0);
     eng::log("velmora: stopped after %d frames", frames);

@@ -55,7 +55,7 @@ bool isInteger(char c) {
     }
 }
 
-bool nextField(Format& f, Field& out) {
+inline bool nextField(Format& f, Field& out) {
     char c = *f.p;
     if (!c) return false;
     ++f.p;
@@ -77,16 +77,28 @@ bool nextField(Format& f, Field& out) {
     return true;
 }
 
-int64_t padding(int64_t pos, int64_t align) { return (align - pos % align) % align; }
+// Without '@' every alignment is 1; the division is paid only by aligned formats.
+inline int64_t padding(int64_t pos, int64_t align) {
+    if (align <= 1) return 0;
+    if ((align & (align - 1)) == 0) return -pos & (align - 1);
+    return (align - pos % align) % align;
+}
 
-void writeInt(uint8_t* dst, uint32_t v, int64_t n, bool big) {
+inline void writeInt(uint8_t* dst, uint32_t v, int64_t n, bool big) {
+    if (n == 4 && big) {
+        dst[0] = static_cast<uint8_t>(v >> 24); dst[1] = static_cast<uint8_t>(v >> 16);
+        dst[2] = static_cast<uint8_t>(v >> 8); dst[3] = static_cast<uint8_t>(v);
+        return;
+    }
     for (int64_t i = 0; i < n; ++i) {
         int64_t shift = 8 * (big ? n - 1 - i : i);
         dst[i] = static_cast<uint8_t>(v >> shift);
     }
 }
 
-uint32_t readInt(const uint8_t* src, int64_t n, bool big) {
+inline uint32_t readInt(const uint8_t* src, int64_t n, bool big) {
+    if (n == 4 && big)
+        return (uint32_t{src[0]} << 24) | (uint32_t{src[1]} << 16) | (uint32_t{src[2]} << 8) | src[3];
     uint32_t v = 0;
     for (int64_t i = 0; i < n; ++i) {
         uint8_t byte = src[big ? i : n - 1 - i];
@@ -95,7 +107,7 @@ uint32_t readInt(const uint8_t* src, int64_t n, bool big) {
     return v;
 }
 
-void storeInt(void* dst, uint32_t v, int64_t n) {
+inline void storeInt(void* dst, uint32_t v, int64_t n) {
     if (n == 1) { uint8_t b = static_cast<uint8_t>(v); std::memcpy(dst, &b, 1); }
     else if (n == 2) { uint16_t h = static_cast<uint16_t>(v); std::memcpy(dst, &h, 2); }
     else if (n == 4) { std::memcpy(dst, &v, 4); }

@@ -1,18 +1,33 @@
 #include "eng/EventDispatcher.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "eng/Director.h"
+#include "eng/Log.h"
 #include "eng/Node.h"
 #include "eng/Scene.h"
 #include "eng/Touch.h"
 
 namespace eng {
 
+namespace {
+struct Claim {
+    TouchListener* listener;  // retained by the touch
+    uint64_t serial;          // the registration that claimed
+};
+} // namespace
+
 // One touch in flight: the listeners that claimed it at began, in priority order.
+// Shared, so that a handler that ends or cancels the touch it is being called for
+// does not pull the list from under the loop that called it.
 struct EventDispatcher::Active {
     Touch* touch;
-    std::vector<TouchListener*> claimed;  // retained
+    std::vector<Claim> claims;
+    ~Active() {
+        for (auto& c : claims) c.listener->release();
+        touch->release();
+    }
 };
 
 TouchListener* TouchListener::create() {
@@ -21,13 +36,18 @@ TouchListener* TouchListener::create() {
     return l;
 }
 
+EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() { clear(); }
 
 void EventDispatcher::addListenerWithSceneGraphPriority(TouchListener* listener, Node* node) {
     if (!listener || !node) return;
+    if (listener->node_) {
+        log("EventDispatcher: listener is already registered");
+        return;
+    }
     listener->retain();
     listener->node_ = node;
-    listener->removed_ = false;
+    listener->serial_ = nextSerial_++;
     listeners_.push_back(listener);
 }
 
@@ -35,8 +55,8 @@ void EventDispatcher::removeListener(TouchListener* listener) {
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     if (it == listeners_.end()) return;
     listeners_.erase(it);
-    listener->removed_ = true;
     listener->node_ = nullptr;
+    listener->serial_ = 0;
     listener->release();
 }
 
@@ -70,104 +90,117 @@ void drawOrder(Node* n, std::vector<Node*>& out) {
 void EventDispatcher::collectInPriorityOrder(std::vector<TouchListener*>& out) const {
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene || listeners_.empty()) return;
+    std::unordered_map<const Node*, std::vector<TouchListener*>> byNode;
+    for (auto* l : listeners_)
+        if (l->enabled_) byNode[l->node_].push_back(l);
     std::vector<Node*> order;
     drawOrder(scene, order);
     std::stable_sort(order.begin(), order.end(),
                      [](Node* a, Node* b) { return a->getGlobalZOrder() < b->getGlobalZOrder(); });
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        for (auto* l : listeners_)
-            if (l->node_ == *it && l->enabled_) out.push_back(l);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (!(*it)->isRunning()) continue;
+        auto found = byNode.find(*it);
+        if (found == byNode.end()) continue;
+        out.insert(out.end(), found->second.begin(), found->second.end());
+    }
+}
+
+std::shared_ptr<EventDispatcher::Active> EventDispatcher::findActive(int id) const {
+    for (const auto& a : active_)
+        if (a->touch->getId() == id) return a;
+    return nullptr;
 }
 
 void EventDispatcher::touchBegan(int id, float x, float y) {
     if (!touchesEnabled_) return;
+    // A began for an id still in flight means its end was lost: close the old one.
+    if (auto stale = findActive(id)) {
+        Vec2 p = stale->touch->getLocation();
+        finishTouch(id, p.x, p.y, true);
+    }
     report_ = {};
     std::vector<TouchListener*> order;
     collectInPriorityOrder(order);
-    auto* active = new Active{new Touch(id, Vec2(x, y)), {}};
+    std::vector<Claim> candidates;
+    candidates.reserve(order.size());
     // Hold every candidate: a began handler may remove other listeners or nodes.
-    for (auto* l : order) l->retain();
     for (auto* l : order) {
-        if (l->removed_ || !l->onTouchBegan) continue;
-        RefPtr<Node> guard(l->node_);
-        report_.asked.push_back(l->node_);
-        if (!l->onTouchBegan(active->touch)) continue;
-        report_.claimed.push_back(l->node_);
         l->retain();
-        active->claimed.push_back(l);
+        candidates.push_back({l, l->serial_});
+    }
+    auto active = std::make_shared<Active>();
+    active->touch = new Touch(id, Vec2(x, y));
+    for (auto& c : candidates) {
+        TouchListener* l = c.listener;
+        if (l->serial_ != c.serial || !l->enabled_ || !l->onTouchBegan) continue;
+        Node* node = l->node_;
+        RefPtr<Node> guard(node);
+        report_.asked.push_back(node);
+        auto began = l->onTouchBegan;  // the handler may replace itself
+        if (!began(active->touch)) continue;
+        report_.claimed.push_back(node);
+        l->retain();
+        active->claims.push_back(c);
         if (l->swallow_) {
-            report_.swallowed.push_back(l->node_);
+            report_.swallowed.push_back(node);
             break;
         }
     }
-    for (auto* l : order) l->release();
-    if (active->claimed.empty()) {
-        active->touch->release();
-        delete active;
-        return;
-    }
-    active_.push_back(active);
+    for (auto& c : candidates) c.listener->release();
+    if (!active->claims.empty()) active_.push_back(std::move(active));
 }
 
 namespace {
 enum class Phase { Moved, Ended, Cancelled };
-}
 
-static void deliver(std::vector<TouchListener*>& claimed, Touch* t, Phase phase) {
-    for (auto* l : claimed) {
-        if (l->isEnabled() == false) continue;
+void deliver(const std::vector<Claim>& claims, Touch* t, Phase phase) {
+    for (const auto& c : claims) {
+        TouchListener* l = c.listener;
+        // Removed (or removed and added again) since began, switched off, or paused.
+        if (l->getNode() == nullptr || !l->isEnabled()) continue;
         Node* node = l->getNode();
-        if (!node) continue;  // removed since began
+        if (!node->isRunning()) continue;
         RefPtr<Node> guard(node);
+        std::function<void(Touch*)> fn;
         switch (phase) {
-            case Phase::Moved: if (l->onTouchMoved) l->onTouchMoved(t); break;
-            case Phase::Ended: if (l->onTouchEnded) l->onTouchEnded(t); break;
-            case Phase::Cancelled: if (l->onTouchCancelled) l->onTouchCancelled(t); break;
+            case Phase::Moved: fn = l->onTouchMoved; break;
+            case Phase::Ended: fn = l->onTouchEnded; break;
+            case Phase::Cancelled: fn = l->onTouchCancelled; break;
         }
+        if (fn) fn(t);
     }
 }
+} // namespace
 
 void EventDispatcher::touchMoved(int id, float x, float y) {
-    for (auto* a : std::vector<Active*>(active_)) {
-        if (a->touch->getId() != id) continue;
-        a->touch->moveTo(Vec2(x, y));
-        deliver(a->claimed, a->touch, Phase::Moved);
-        return;
-    }
+    auto a = findActive(id);
+    if (!a) return;
+    a->touch->moveTo(Vec2(x, y));
+    std::vector<Claim> live;
+    for (const auto& c : a->claims)
+        if (c.listener->serial_ == c.serial) live.push_back(c);
+    deliver(live, a->touch, Phase::Moved);
 }
 
-void EventDispatcher::touchEnded(int id, float x, float y) {
-    for (size_t i = 0; i < active_.size(); ++i) {
-        Active* a = active_[i];
-        if (a->touch->getId() != id) continue;
-        active_.erase(active_.begin() + static_cast<long>(i));
-        a->touch->moveTo(Vec2(x, y));
-        deliver(a->claimed, a->touch, Phase::Ended);
-        for (auto* l : a->claimed) l->release();
-        a->touch->release();
-        delete a;
-        return;
-    }
-}
+void EventDispatcher::touchEnded(int id, float x, float y) { finishTouch(id, x, y, false); }
+void EventDispatcher::touchCancelled(int id, float x, float y) { finishTouch(id, x, y, true); }
 
-void EventDispatcher::touchCancelled(int id, float x, float y) {
-    for (size_t i = 0; i < active_.size(); ++i) {
-        Active* a = active_[i];
-        if (a->touch->getId() != id) continue;
-        active_.erase(active_.begin() + static_cast<long>(i));
-        a->touch->moveTo(Vec2(x, y));
-        deliver(a->claimed, a->touch, Phase::Cancelled);
-        for (auto* l : a->claimed) l->release();
-        a->touch->release();
-        delete a;
-        return;
-    }
+void EventDispatcher::finishTouch(int id, float x, float y, bool cancelled) {
+    auto it = std::find_if(active_.begin(), active_.end(), [id](const auto& a) { return a->touch->getId() == id; });
+    if (it == active_.end()) return;
+    std::shared_ptr<Active> a = *it;  // keeps the claims alive while they are called
+    active_.erase(it);
+    a->touch->moveTo(Vec2(x, y));
+    std::vector<Claim> live;
+    for (const auto& c : a->claims)
+        if (c.listener->serial_ == c.serial) live.push_back(c);
+    deliver(live, a->touch, cancelled ? Phase::Cancelled : Phase::Ended);
 }
 
 void EventDispatcher::cancelAllTouches() {
     while (!active_.empty()) {
         Vec2 p = active_.front()->touch->getLocation();
-        touchCancelled(active_.front()->touch->getId(), p.x, p.y);
+        finishTouch(active_.front()->touch->getId(), p.x, p.y, true);
     }
 }
 
@@ -183,9 +216,11 @@ void EventDispatcher::removeCustomListener(uint64_t id) {
 }
 
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* data) {
-    // Listeners added by a handler wait for the next event.
+    // Listeners added by a handler wait for the next event. Entries are only marked
+    // while any dispatch runs, and compacted by the outermost one.
+    ++customDepth_;
     size_t n = custom_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < custom_.size(); ++i) {
         if (custom_[i].removed || custom_[i].name != name) continue;
         Node* node = custom_[i].node;
         if (node && !node->isRunning()) continue;
@@ -193,16 +228,12 @@ void EventDispatcher::dispatchCustomEvent(const std::string& name, void* data) {
         CustomFn fn = custom_[i].fn;
         fn(name, data);
     }
-    custom_.erase(std::remove_if(custom_.begin(), custom_.end(), [](const Custom& c) { return c.removed; }),
-                  custom_.end());
+    if (--customDepth_ == 0)
+        custom_.erase(std::remove_if(custom_.begin(), custom_.end(), [](const Custom& c) { return c.removed; }),
+                      custom_.end());
 }
 
 void EventDispatcher::clear() {
-    for (auto* a : active_) {
-        for (auto* l : a->claimed) l->release();
-        a->touch->release();
-        delete a;
-    }
     active_.clear();
     while (!listeners_.empty()) removeListener(listeners_.back());
     custom_.clear();

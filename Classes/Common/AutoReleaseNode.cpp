@@ -1,0 +1,3 @@
+#include "Common/AutoReleaseNode.h"
+
+AutoReleaseNode::AutoReleaseNode() { autorelease(); }

@@ -1,0 +1,7 @@
+#include "Common/CommonLayer.h"
+
+#include "Util/velmora_mem.h"
+
+CommonLayer::CommonLayer() { autorelease(); }
+
+CommonLayer::~CommonLayer() { removeClassAddrEx(this, "Classes/Common/CommonLayer", 19); }

@@ -1,0 +1,88 @@
+#include "Common/GlobalData.h"
+
+#include <cstring>
+#include <map>
+
+#include "Model/VelmoraRole.h"
+
+int GlobalData::velmora_serverVersion = 0;
+char GlobalData::account[1024] = {};
+VelmoraRole* GlobalData::mainRole = nullptr;
+int GlobalData::velmora_curLine = 0;
+int GlobalData::maxSpeechTime = 5;
+int GlobalData::speechVolumePercent = 0;
+Velmora_Protocal_1_7 GlobalData::basicInfo = {};
+bool GlobalData::newplayerEnter = false;
+
+namespace {
+
+// The settings store and the protected store of the platform take these calls. Until they
+// exist, settings live for the session only and the password is not kept at all, which is
+// the one form that never leaves it readable.
+std::map<std::string, std::string>& sessionSettings() {
+    static auto* s = new std::map<std::string, std::string>;
+    return *s;
+}
+
+void settingsSetString(const char* key, const char* value) { sessionSettings()[key] = value ? value : ""; }
+
+std::string settingsGetString(const char* key) {
+    auto it = sessionSettings().find(key);
+    return it == sessionSettings().end() ? std::string() : it->second;
+}
+
+void protectedStoreSet(const char* /*key*/, const char* /*value*/) {}
+
+std::string protectedStoreGet(const char* /*key*/) { return {}; }
+
+} // namespace
+
+void GlobalData::setServerVersion(int v) { velmora_serverVersion = v; }
+int GlobalData::getServerVersion() { return velmora_serverVersion; }
+
+void GlobalData::setAccount(const char* text) {
+    std::memset(account, 0, sizeof account);
+    if (text) std::strncpy(account, text, sizeof account - 1);
+}
+
+const char* GlobalData::getAccount() { return account; }
+
+void GlobalData::setMainRole(VelmoraRole* role) {
+    if (role == mainRole) return;  // releasing it first could free the role we are asked to keep
+    if (mainRole) {
+        mainRole->stopMove();
+        mainRole->release();
+    }
+    mainRole = role;
+    if (mainRole) mainRole->retain();
+}
+
+VelmoraRole* GlobalData::getMainRole() { return mainRole; }
+
+void GlobalData::freeMainRole() {
+    if (!mainRole) return;
+    VelmoraRole* role = mainRole;
+    mainRole = nullptr;
+    role->release();
+}
+
+void GlobalData::setCurLine(int line) { velmora_curLine = line; }
+int GlobalData::getCurLine() { return velmora_curLine; }
+
+void GlobalData::setLocalAccountName(const char* name) { settingsSetString(kAccountNameKey, name); }
+void GlobalData::setLocalAccountPwd(const char* pwd) { protectedStoreSet(kAccountPwdKey, pwd); }
+void GlobalData::setLocalAccount(const char* acc) { settingsSetString(kAccountKey, acc); }
+std::string GlobalData::getLocalAccountName() { return settingsGetString(kAccountNameKey); }
+std::string GlobalData::getLocalAccountPwd() { return protectedStoreGet(kAccountPwdKey); }
+std::string GlobalData::getLocalAccount() { return settingsGetString(kAccountKey); }
+
+void GlobalData::setMaxSpeechTime(int seconds) { maxSpeechTime = seconds; }
+int GlobalData::getMaxSpeechTime() { return maxSpeechTime; }
+void GlobalData::setSpeechVolumePercent(int percent) { speechVolumePercent = percent; }
+int GlobalData::getSpeechVolumePercent() { return speechVolumePercent; }
+
+void GlobalData::setBasicInfo(const Velmora_Protocal_1_7& info) { basicInfo = info; }
+const Velmora_Protocal_1_7& GlobalData::getBasicInfo() { return basicInfo; }
+
+void GlobalData::setNewPlayerEnter(bool on) { newplayerEnter = on; }
+bool GlobalData::isNewPlayerEnter() { return newplayerEnter; }

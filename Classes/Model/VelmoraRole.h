@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+
+#include "eng/Node.h"
+
+// A map point in pixels; paths are arrays of them.
+struct velmoraPointSt {
+    int32_t x;
+    int32_t y;
+};
+
+// A role on the map: a player (kind 0) or an NPC (kind 1). Strings and the path are tracked
+// allocations that the role owns.
+class VelmoraRole : public eng::Node {
+public:
+    VelmoraRole();  // autoreleased
+    ~VelmoraRole() override;
+
+    void updatePosition(int x, int y);
+    int getX() const { return x_; }
+    int getY() const { return y_; }
+
+    // Take over the buffer, freeing the previous one.
+    void setRoleName(char* text, int length);
+    void setChenhao(char* text, int length);
+
+    // Takes over the points; a count of 0 does nothing.
+    void move(int count, velmoraPointSt* points);
+    // Frees the current path and clears the move state.
+    void stopMove();
+    // Stand state; direction 8 (not set) becomes 0.
+    void stand();
+
+    void setTracking(bool on);
+    void setTrackingRoleId(int roleId) { trackingRoleId_ = roleId; }
+    static bool tracking;
+    static bool canFly() { return false; }
+
+    bool isMoving() const { return path_ != nullptr; }
+
+    int8_t kind = 0;
+    uint8_t isMainRole = 0;
+    int32_t roleId = 0;
+    int32_t mapId = 0;
+    char* lookType = nullptr;
+    char* boundAniType = nullptr;
+    uint8_t r = 255, g = 255, b = 255;
+    uint32_t stateFlags = 0;  // bit 1: a team follower
+    int32_t attributes[6] = {};
+    char* chatText = nullptr;
+    int chatTextLen = 0;
+    int direction = 8;
+    char* roleName = nullptr;
+    int roleNameLen = 0;
+    char* chenhao = nullptr;
+    int chenhaoLen = 0;
+
+private:
+    int x_ = 0, y_ = 0;
+    velmoraPointSt* path_ = nullptr;
+    int pathCount_ = 0;
+    int trackingRoleId_ = 0;
+};

@@ -1,0 +1,391 @@
+#include "Util/JniUtil.h"
+
+#include <atomic>
+#include <string_view>
+#include <vector>
+
+#include "DesktopHost.h"
+#include "eng/Director.h"
+#include "eng/Log.h"
+
+#if VELMORA_JNI
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+JniUtil::PlaybackEndSteps& playbackEndSteps() {
+    static JniUtil::PlaybackEndSteps steps;
+    return steps;
+}
+
+void runStep(const std::function<void()>& step, const char* what) {
+    if (step) {
+        step();
+    } else {
+        eng::log("JniUtil: voice playback ended, nothing wired to %s", what);
+    }
+}
+
+#if VELMORA_JNI
+
+constexpr const char* kHostClass = "com/tessil/velmora/Utils";
+
+struct HostMethod {
+    const char* name;
+    const char* signature;
+    std::atomic<bool> missingReported{false};
+};
+
+HostMethod kGetImei{"getImei", "()Ljava/lang/String;"};
+HostMethod kGetImsi{"getImsi", "()Ljava/lang/String;"};
+HostMethod kGetSDPath{"getSDPath", "()Ljava/lang/String;"};
+HostMethod kGetApkPath{"getApkPath", "()Ljava/lang/String;"};
+HostMethod kCreateDirectory{"createDirectory", "(Ljava/lang/String;)V"};
+HostMethod kStartRecording{"startRecording", "(Ljava/lang/String;)Z"};
+HostMethod kStopRecording{"stopRecording", "()V"};
+HostMethod kStartPlayingRecord{"startPlayingRecord", "(Ljava/lang/String;I)Z"};
+HostMethod kStopPlayingRecord{"stopPlayingRecord", "()V"};
+HostMethod kSetupApk{"setupApk", "(Ljava/lang/String;)V"};
+
+// The VM is looked up in the process rather than linked: the desktop client runs
+// without a JDK, and inside the host application the VM's library is already loaded.
+JavaVM* processJavaVM() {
+    static std::atomic<JavaVM*> found{nullptr};
+    if (JavaVM* vm = found.load(std::memory_order_acquire)) return vm;
+    using GetCreatedVMs = jint(JNICALL*)(JavaVM**, jsize, jsize*);
+    void* symbol = dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs");
+    if (!symbol) return nullptr;
+    auto getCreated = reinterpret_cast<GetCreatedVMs>(symbol);
+    JavaVM* vm = nullptr;
+    jsize count = 0;
+    if (getCreated(&vm, 1, &count) != JNI_OK || count < 1 || !vm) return nullptr;
+    found.store(vm, std::memory_order_release);
+    return vm;
+}
+
+// A thread this bridge attached stays attached for its later calls and is detached
+// when it ends; threads the VM or others attached are left alone.
+struct ThreadAttachment {
+    JavaVM* vm = nullptr;
+    ~ThreadAttachment() {
+        if (vm) vm->DetachCurrentThread();
+    }
+};
+thread_local ThreadAttachment t_attachment;
+
+JNIEnv* envOfThisThread(JavaVM* vm) {
+    void* env = nullptr;
+    jint rc = vm->GetEnv(&env, JNI_VERSION_1_6);
+    if (rc == JNI_OK) return static_cast<JNIEnv*>(env);
+    if (rc != JNI_EDETACHED) {
+        eng::log("JniUtil: no JNI environment for this thread (error %d)", static_cast<int>(rc));
+        return nullptr;
+    }
+    if (vm->AttachCurrentThread(&env, nullptr) != JNI_OK || !env) {
+        eng::log("JniUtil: cannot attach this thread to the Java VM");
+        return nullptr;
+    }
+    t_attachment.vm = vm;
+    return static_cast<JNIEnv*>(env);
+}
+
+// UTF-8 to UTF-16 for NewString: the VM's own UTF-8 form differs for characters
+// outside the basic plane and for NUL. Malformed sequences become U+FFFD.
+std::u16string toUtf16(std::string_view in) {
+    std::u16string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        auto b0 = static_cast<unsigned char>(in[i]);
+        char32_t cp = 0;
+        size_t len = 0;
+        char32_t min = 0;
+        if (b0 < 0x80) {
+            cp = b0, len = 1;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            cp = b0 & 0x1F, len = 2, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            cp = b0 & 0x0F, len = 3, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            cp = b0 & 0x07, len = 4, min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= in.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+            auto b = static_cast<unsigned char>(in[i + k]);
+            if ((b & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+// UTF-16 from the VM to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string toUtf8(const std::vector<jchar>& in) {
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        char32_t cp = in[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// One call of a static host method: resolves class and method for this thread's
+// environment and deletes every local reference it made when it goes, so that a
+// thread which stays attached keeps none of them. Any Java exception is cleared.
+class HostCall {
+public:
+    HostCall(JNIEnv* env, HostMethod& method) : env_(env), method_(method) {
+        cls_ = env_->FindClass(kHostClass);
+        if (!cls_) {
+            missing();
+            return;
+        }
+        id_ = env_->GetStaticMethodID(cls_, method_.name, method_.signature);
+        if (!id_) missing();
+    }
+    ~HostCall() {
+        for (jobject ref : locals_) env_->DeleteLocalRef(ref);
+        if (cls_) env_->DeleteLocalRef(cls_);
+    }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+
+    bool ready() const { return id_ != nullptr && !failed_; }
+
+    // A Java string argument; a failure to make it makes the call not ready.
+    jvalue string(std::string_view utf8) {
+        jvalue v{};
+        if (!ready()) return v;
+        std::u16string text = toUtf16(utf8);
+        jstring s = env_->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
+        if (!s || cleared("making an argument of")) {
+            failed_ = true;
+            return v;
+        }
+        locals_.push_back(s);
+        v.l = s;
+        return v;
+    }
+
+    void callVoid(const jvalue* args) {
+        if (!ready()) return;
+        env_->CallStaticVoidMethodA(cls_, id_, args);
+        cleared("calling");
+    }
+
+    bool callBoolean(const jvalue* args) {
+        if (!ready()) return false;
+        jboolean r = env_->CallStaticBooleanMethodA(cls_, id_, args);
+        if (cleared("calling")) return false;
+        return r == JNI_TRUE;
+    }
+
+    std::string callString() {
+        if (!ready()) return {};
+        jobject r = env_->CallStaticObjectMethodA(cls_, id_, nullptr);
+        if (r) locals_.push_back(r);
+        if (cleared("calling") || !r) return {};
+        auto s = static_cast<jstring>(r);
+        jsize len = env_->GetStringLength(s);
+        std::vector<jchar> chars(static_cast<size_t>(len));
+        if (len > 0) env_->GetStringRegion(s, 0, len, chars.data());
+        if (cleared("reading the result of")) return {};
+        return toUtf8(chars);
+    }
+
+private:
+    // Clears a pending exception; true when there was one.
+    bool cleared(const char* doing) {
+        if (!env_->ExceptionCheck()) return false;
+        env_->ExceptionClear();
+        eng::log("JniUtil: the host failed while %s %s", doing, method_.name);
+        return true;
+    }
+
+    void missing() {
+        if (env_->ExceptionCheck()) env_->ExceptionClear();
+        failed_ = true;
+        // Once per method: a host without the class would otherwise log on every call.
+        if (!method_.missingReported.exchange(true)) {
+            eng::log("JniUtil: the host has no %s.%s%s", kHostClass, method_.name, method_.signature);
+        }
+    }
+
+    JNIEnv* env_;
+    HostMethod& method_;
+    jclass cls_ = nullptr;
+    jmethodID id_ = nullptr;
+    bool failed_ = false;
+    std::vector<jobject> locals_;
+};
+
+// Who serves a call from this thread: the Java VM when the process has one (env is
+// null when the VM cannot serve this thread: the call gives its empty result), else
+// the desktop host.
+struct Route {
+    bool viaJava = false;
+    JNIEnv* env = nullptr;
+};
+
+Route routeOfThisThread() {
+    JavaVM* vm = processJavaVM();
+    if (!vm) return {};
+    return {true, envOfThisThread(vm)};
+}
+
+std::string javaString(const Route& r, HostMethod& method) {
+    if (!r.env) return {};
+    return HostCall(r.env, method).callString();
+}
+
+void javaVoid(const Route& r, HostMethod& method, const std::string* path = nullptr) {
+    if (!r.env) return;
+    HostCall call(r.env, method);
+    jvalue args[1] = {};
+    if (path) args[0] = call.string(*path);
+    call.callVoid(args);
+}
+
+bool javaBoolean(const Route& r, HostMethod& method, const std::string& path, const int* volume = nullptr) {
+    if (!r.env) return false;
+    HostCall call(r.env, method);
+    jvalue args[2] = {};
+    args[0] = call.string(path);
+    if (volume) args[1].i = *volume;
+    return call.callBoolean(args);
+}
+
+#else  // built without the JDK's headers: every call goes to the desktop host
+
+struct HostMethod {
+    const char* name;
+};
+HostMethod kGetImei{"getImei"}, kGetImsi{"getImsi"}, kGetSDPath{"getSDPath"}, kGetApkPath{"getApkPath"},
+    kCreateDirectory{"createDirectory"}, kStartRecording{"startRecording"}, kStopRecording{"stopRecording"},
+    kStartPlayingRecord{"startPlayingRecord"}, kStopPlayingRecord{"stopPlayingRecord"}, kSetupApk{"setupApk"};
+
+struct Route {
+    bool viaJava = false;
+};
+Route routeOfThisThread() { return {}; }
+std::string javaString(const Route&, HostMethod&) { return {}; }
+void javaVoid(const Route&, HostMethod&, const std::string* = nullptr) {}
+bool javaBoolean(const Route&, HostMethod&, const std::string&, const int* = nullptr) { return false; }
+
+#endif
+
+host::DesktopHost& desktop() { return *host::DesktopHost::getInstance(); }
+
+}  // namespace
+
+std::string JniUtil::getImei() {
+    Route r = routeOfThisThread();
+    return r.viaJava ? javaString(r, kGetImei) : desktop().getImei();
+}
+
+std::string JniUtil::getImsi() {
+    Route r = routeOfThisThread();
+    return r.viaJava ? javaString(r, kGetImsi) : desktop().getImsi();
+}
+
+std::string JniUtil::getSDPath() {
+    Route r = routeOfThisThread();
+    return r.viaJava ? javaString(r, kGetSDPath) : desktop().getSDPath();
+}
+
+std::string JniUtil::getApkPath() {
+    Route r = routeOfThisThread();
+    return r.viaJava ? javaString(r, kGetApkPath) : desktop().getApkPath();
+}
+
+void JniUtil::createDirectory(const std::string& path) {
+    Route r = routeOfThisThread();
+    r.viaJava ? javaVoid(r, kCreateDirectory, &path) : desktop().createDirectory(path);
+}
+
+bool JniUtil::startRecording(const std::string& path) {
+    Route r = routeOfThisThread();
+    return r.viaJava ? javaBoolean(r, kStartRecording, path) : desktop().startRecording(path);
+}
+
+void JniUtil::stopRecording() {
+    Route r = routeOfThisThread();
+    r.viaJava ? javaVoid(r, kStopRecording) : desktop().stopRecording();
+}
+
+bool JniUtil::startPlayingRecord(const std::string& path, int volumePercent) {
+    Route r = routeOfThisThread();
+    return r.viaJava ? javaBoolean(r, kStartPlayingRecord, path, &volumePercent)
+                     : desktop().startPlayingRecord(path, volumePercent);
+}
+
+void JniUtil::stopPlayingRecord() {
+    Route r = routeOfThisThread();
+    r.viaJava ? javaVoid(r, kStopPlayingRecord) : desktop().stopPlayingRecord();
+}
+
+void JniUtil::setupApk(const std::string& path) {
+    Route r = routeOfThisThread();
+    r.viaJava ? javaVoid(r, kSetupApk, &path) : desktop().setupApk(path);
+}
+
+bool JniUtil::hasJavaVM() {
+#if VELMORA_JNI
+    return processJavaVM() != nullptr;
+#else
+    return false;
+#endif
+}
+
+void JniUtil::setPlaybackEndSteps(PlaybackEndSteps steps) { playbackEndSteps() = std::move(steps); }
+
+const JniUtil::PlaybackEndSteps& JniUtil::getPlaybackEndSteps() { return playbackEndSteps(); }
+
+#if VELMORA_JNI
+extern "C" JNIEXPORT void JNICALL Java_com_tessil_velmora_Utils_deleteRecord(JNIEnv*, jclass) {
+#else
+extern "C" void Java_com_tessil_velmora_Utils_deleteRecord(void*, void*) {
+#endif
+    eng::Director::getInstance()->post([] {
+        const auto& steps = playbackEndSteps();
+        runStep(steps.clearPlayingFlag, "clearing the playing flag");
+        runStep(steps.resumeMusic, "resuming the music");
+        runStep(steps.markSpeechDone, "the map scene's speech-done flag");
+    });
+}

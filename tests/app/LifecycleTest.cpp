@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "Common/GlobalData.h"
+#include "Model/VelmoraRole.h"
+#include "Model/VelmoraWorld.h"
+#include "NativeEntry.h"
+#include "Scene/MainSceneLayer.h"
+#include "Util/Utils.h"
+#include "eng/Director.h"
+#include "eng/Headless.h"
+#include "eng/Log.h"
+#include "eng/Scene.h"
+#include "eng/View.h"
+#include "support/AllocationReport.h"
+
+namespace {
+
+eng::Director* director() { return eng::Director::getInstance(); }
+
+bool showsStartScreen() {
+    eng::Scene* s = director()->getRunningScene();
+    return s && dynamic_cast<MainSceneLayer*>(s->getChildByTag(MAIN_SCENE_TAG)) != nullptr;
+}
+
+TEST(Lifecycle, StartSetsTheFrameAndDesignAndShowsTheStartScreen) {
+    struct Case { float w, h; float visibleHeight, scale; };
+    for (const Case& c : {Case{1280, 720, 540, 4.0f / 3}, Case{1280, 800, 600, 4.0f / 3}}) {
+        SCOPED_TRACE(c.h);
+        director()->reset();
+        director()->getView()->setFrameSize(c.w, c.h);
+        AppDelegate app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_FLOAT_EQ(director()->getAnimationInterval(), 1.0f / 60);
+        EXPECT_EQ(director()->getVisibleSize(), eng::Size(960, c.visibleHeight));
+        EXPECT_FLOAT_EQ(director()->getView()->getScaleX(), c.scale);
+        eng::headless::step();
+        EXPECT_TRUE(showsStartScreen());
+    }
+}
+
+TEST(Lifecycle, BackgroundAndForegroundInTheStatedOrder) {
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    eng::LogCapture capture;
+    app.enterBackground();
+    EXPECT_FALSE(director()->isAnimating());
+    EXPECT_FALSE(eng::headless::step()) << "the frame loop is stopped";
+    app.enterForeground();
+    EXPECT_TRUE(director()->isAnimating());
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"music paused", "voice paused", "music resumed", "voice resumed"}));
+}
+
+TEST(Lifecycle, NativeEntryMakesTheOneApplication) {
+    eng::LogCapture capture;
+    ASSERT_EQ(eng::Application::getInstance(), nullptr);
+    velmora_nativeInit();
+    eng::Application* app = eng::Application::getInstance();
+    EXPECT_NE(dynamic_cast<AppDelegate*>(app), nullptr);
+    velmora_nativeInit();
+    EXPECT_EQ(eng::Application::getInstance(), app);
+    EXPECT_TRUE(capture.contains("velmora_nativeInit"));
+    delete app;  // the process would keep it; the test must not
+}
+
+TEST(Lifecycle, ReturnLoginWithAndWithoutMainRole) {
+    struct Case { bool withRole; bool leaveSent; };
+    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.withRole);
+        director()->runWithScene(eng::Scene::create());
+        if (c.withRole) {
+            auto* role = new VelmoraRole;
+            role->roleId = 77;
+            GlobalData::setMainRole(role);
+        }
+        VelmoraWorld::getInstance();
+        eng::LogCapture capture;
+        returnLogin();
+        eng::headless::step();
+        EXPECT_EQ(capture.contains("send leave game: role 77"), c.leaveSent);
+        EXPECT_TRUE(capture.contains("voice stopped"));
+        EXPECT_FALSE(VelmoraWorld::hasInstance()) << "the world graph is torn down";
+        EXPECT_TRUE(showsStartScreen());
+        GlobalData::freeMainRole();
+    }
+}
+
+TEST(Lifecycle, TearDownToleratesEmptyTables) {
+    Utils::unInitGameGlobalValues();
+    Utils::unInitGameGlobalValues();
+    EXPECT_FALSE(VelmoraWorld::hasInstance());
+}
+
+TEST(Lifecycle, ExitGamePrintsTheReportBeforeTheEnd) {
+    director()->runWithScene(MainSceneLayer::scene());
+    GlobalData::setMainRole(new VelmoraRole);
+    char* leak = getStringCopy("left behind");
+    eng::LogCapture capture;
+    exitGame();
+    EXPECT_EQ(GlobalData::getMainRole(), nullptr);
+    EXPECT_FALSE(director()->hasEnded()) << "the director ends at the end of the frame";
+    std::vector<std::string> lines = capture.lines();
+    auto warn = std::find(lines.begin(), lines.end(), "-------------mem warn-------------");
+    auto leakHead = std::find(lines.begin(), lines.end(), "-------------mem leak-------------");
+    ASSERT_NE(warn, lines.end());
+    ASSERT_NE(leakHead, lines.end());
+    EXPECT_LT(warn, leakHead);
+    EXPECT_NE(std::find(leakHead, lines.end(), "FILE:Classes/Util/Utils,LINE:503"), lines.end());
+    eng::headless::step();
+    EXPECT_TRUE(director()->hasEnded());
+    std::free(leak);
+    // The start screen's record went with the report; its layer now frees unrecorded.
+    test_support::takeAllocationReport();
+}
+
+} // namespace
