@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Util/velmora_pack.h"
 #include "eng/Log.h"
-
-namespace {
-int32_t readLength(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<int32_t>((uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3]);
-}
-} // namespace
 
 FrameAssembler::Result FrameAssembler::feed(const char* chunk, int n, const Sink& sink) {
     // A chunk larger than the free space goes in by parts, so that no frame that
@@ -40,7 +34,7 @@ FrameAssembler::Result FrameAssembler::cut(const Sink& sink) {
     }
     int pos = 0;
     while (len_ - pos > 3) {
-        int64_t frameLen = readLength(buf_ + pos);
+        int64_t frameLen = static_cast<int32_t>(getInteger(buf_ + pos, 4));
         if (frameLen < 0) {
             eng::log("bad protocal length %lld, close the connection", static_cast<long long>(frameLen));
             len_ = 0;

@@ -15,6 +15,8 @@
 
 #include "Net/NetNotice.h"
 #include "Net/velmora_msgParse.h"
+#include "Util/velmora_mem.h"
+#include "Util/velmora_pack.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scheduler.h"
@@ -103,18 +105,26 @@ std::vector<NetAddress> NetManager::systemResolve(const char* host, unsigned por
 
 // ---------------------------------------------------------------- object
 
-NetManager::NetManager() : recvBuf(new char[FrameAssembler::kCapacity]), assembler(recvBuf) {
+NetManager::NetManager()
+    : recvBuf(static_cast<char*>(VELMORA_MALLOC(FrameAssembler::kCapacity))), assembler(recvBuf) {
+    VELMORA_ADD_CLASS_ADDR(this);
     eng::Director::getInstance()->getScheduler()->scheduleUpdate(
         this, 0, [this](float dt) { update(dt); }, false);
 }
 
 NetManager::~NetManager() {
     freeRes();
-    delete[] recvBuf;
+    VELMORA_FREE(recvBuf);
+    VELMORA_REMOVE_CLASS_ADDR(this);
 }
 
 void NetManager::connect(const char* h, int p) {
     if (started) return;  // one attempt per object
+    if (!recvBuf) {
+        eng::log("no memory for the receive buffer");
+        sendNetStateToMainThread(NETSTATE_SOCKET_FAILED);
+        return;
+    }
     std::snprintf(host, sizeof host, "%s", h ? h : "");
     port = static_cast<unsigned>(p);
     createThread();
@@ -173,8 +183,7 @@ void NetManager::onUIThreadReceiveMessage(NetMessage* m) {
     switch (m->type) {
     case NetMessage::kFrame: {
         if (m->len <= 1) return;
-        const auto* u = reinterpret_cast<const unsigned char*>(m->data);
-        unsigned short code = static_cast<unsigned short>((u[0] << 8) | u[1]);
+        auto code = static_cast<unsigned short>(getInteger(m->data, 2));
         eng::log("recv msgcode:%d", code);
         velmora_msgParse(code, m->data + 2, m->len - 2);
         break;

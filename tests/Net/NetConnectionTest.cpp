@@ -255,10 +255,11 @@ TEST_F(NetConnection, ManyConnectCloseCyclesLeaveNoThreadsOrDescriptors) {
     ASSERT_TRUE(pumpUntilEvent("state 2"));
     NetManager::g_close();
     ASSERT_TRUE(peer.waitForClientClose());
+    const int refused = LoopbackPeer::refusedPort();  // its socket stays open for good
     const int threads = support::threadCount();
     const int fds = support::openDescriptorCount();
     for (int i = 0; i < 200; ++i) {
-        connect(i % 3 == 0 ? LoopbackPeer::refusedPort() : peer.port());
+        connect(i % 3 == 0 ? refused : peer.port());
         if (i % 2 == 0) pumpFor(1 + i % 7);
         std::string f = LoopbackPeer::frame(0x1101, "cycle");
         NetManager::g_send(f.data(), static_cast<int>(f.size()));
