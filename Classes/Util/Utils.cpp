@@ -5,6 +5,7 @@
 #include "Model/VelmoraWorld.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Tlv/Tlv.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -19,7 +20,7 @@ void protocolTablesDeinit() {}
 void chatStoreInit() {}
 void chatStoreDeinit() {}
 void shopStoreInit() {}
-void scriptSendBufferInit() {}
+void scriptSendBufferInit() { init_svrctrl(); }
 void statusNodeTreeRelease() {}
 void closeConnection() {}
 void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
