@@ -16,6 +16,7 @@
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
 #include "eng/Director.h"
+#include "gui/RichText.h"
 #include "eng/Log.h"
 #include "eng/Ref.h"
 #include "eng/Scene.h"
@@ -355,6 +356,7 @@ long handleSvrCtrlItem(const char* data, long len) {
 void init_svrctrl() {
     clearSend();
     Tlv_msgbox::installNetNotices();
+    RichText::setScriptRunner([](const char* script, long n) { start_svrctrl(script, n); });
 }
 
 void closeAllTlv() {

@@ -6,6 +6,7 @@
 #include "Tlv/Tlv.h"
 #include "Tlv/Tlv_exitGame.h"
 #include "Util/VisibleRect.h"
+#include "gui/QNRichTextScrollView.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
 #include "eng/Director.h"
@@ -234,9 +235,7 @@ void Tlv_msgbox::layout(const char* value, int len) {
     addButton(cancelCaption, false);
 
     if (textLen > 0) {
-        // A plain label over the text until the rich-text scroll view exists.
-        eng::Label* body = eng::Label::createWithSystemFont(text, kButtonFont, 20,
-                                                            eng::Size(frame.size.width - 20, frame.size.height - 60));
+        auto* body = QNRichTextScrollView::create(text, textLen, eng::Size(frame.size.width - 20, frame.size.height - 60));
         body->setAnchorPoint(eng::Vec2(0, 0));
         body->setPosition(frame.origin.x + 10, frame.origin.y + 50);
         body->setName("text");

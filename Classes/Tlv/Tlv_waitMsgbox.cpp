@@ -4,7 +4,7 @@
 
 #include "Util/VisibleRect.h"
 #include "eng/Director.h"
-#include "eng/Label.h"
+#include "gui/QNLableTTF.h"
 #include "eng/RepeatForever.h"
 #include "eng/RotateBy.h"
 #include "eng/Scene.h"
@@ -57,7 +57,7 @@ void Tlv_waitMsgbox::init(const char* text, int seconds) {
         addChild(picture, -1);
         pictureHeight = picture->getContentSize().height;
     }
-    eng::Label* label = eng::Label::createWithSystemFont(text, kFont, kFontSize);
+    auto* label = QNLableTTF::create(text, kFont, kFontSize);
     label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     label->setPosition(c.x, c.y - pictureHeight / 2 - 30);
     addChild(label);
