@@ -315,6 +315,7 @@ void dispatch(int tag, const char* v, int len) {
 } // namespace
 
 int start_svrctrl(const char* data, long len) {
+    eng::log("start_svrctrl: %ld bytes", data ? len : 0L);
     Tlv_waitMsgbox::closeWaitMsgBox();
     handleSvrCtrlMsg(data, len);
     return 0;
