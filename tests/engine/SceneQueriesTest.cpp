@@ -71,7 +71,7 @@ TEST(SceneGraphDump, DetachedNodesShowAsIdle) {
               "  eng::Node tag=5 id=0 z=0 pos=(0,0) world=(0,0,0,0) visible idle\n");
 }
 
-TEST(ActionInspection, ANodesActionsInTheOrderTheyWereRunUntilTheyEnd) {
+TEST(ActionQueries, ANodesActionsInTheOrderTheyWereRunUntilTheyEnd) {
     Scene* scene = fixtures::runScene();
     Node* n = Node::create();
     scene->addChild(n);
