@@ -7,6 +7,7 @@
 #include "Model/VelmoraWorld.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Tlv/Tlv.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -21,7 +22,7 @@ void protocolTablesDeinit() { velmora_protocal_deinit(); }
 void chatStoreInit() {}
 void chatStoreDeinit() {}
 void shopStoreInit() {}
-void scriptSendBufferInit() {}
+void scriptSendBufferInit() { init_svrctrl(); }
 void statusNodeTreeRelease() {}
 void closeConnection() { NetManager::g_close(); }
 void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
