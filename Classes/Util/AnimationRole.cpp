@@ -40,7 +40,7 @@ bool AnimationRole::init(const std::string& name) {
     frameIndex_ = 0;
     msPerFrame_ = 0;
     elapsedMs_ = 0;
-    sprite_ = nullptr;
+    sprite_.reset();
     frames_.clear();
     AnimationRoleData* data = nullptr;
     if (!name_.empty()) {
@@ -82,14 +82,14 @@ bool AnimationRole::loadFrames(const std::string& action) {
 }
 
 void AnimationRole::removeSprite() {
-    eng::Sprite* old = sprite_;
-    sprite_ = nullptr;
+    eng::Sprite* old = getSprite();
+    sprite_.reset();
     if (old) removeChild(old);
 }
 
 void AnimationRole::putSprite(int index) {
-    sprite_ = eng::Sprite::createWithSpriteFrame(frames_[size_t(index)].get());
-    if (sprite_) addChild(sprite_);
+    sprite_.reset(eng::Sprite::createWithSpriteFrame(frames_[size_t(index)].get()));
+    if (sprite_) addChild(sprite_.get());
 }
 
 bool AnimationRole::play(const std::string& action, int loop, eng::ActionInstant* endCallback, bool flipX,
@@ -100,7 +100,7 @@ bool AnimationRole::play(const std::string& action, int loop, eng::ActionInstant
     endCallback_.reset(endCallback);
 
     // A sprite left over from a refused load has no frames behind it: load again.
-    if (action == actionName_ && sprite_ && !frames_.empty()) {
+    if (action == actionName_ && getSprite() && !frames_.empty()) {
         loop_ = loop;
         if (loop <= 0) {
             frameIndex_ = 0;
@@ -124,7 +124,7 @@ bool AnimationRole::play(const std::string& action, int loop, eng::ActionInstant
         removeSprite();
         if (frames_.empty()) return refuse();
         putSprite(0);
-        if (!sprite_) return refuse();
+        if (!getSprite()) return refuse();
         loop_ = loop;
         frameIndex_ = 0;
         elapsedMs_ = 0;
@@ -175,9 +175,10 @@ void AnimationRole::finish() {
 }
 
 void AnimationRole::showFrame(int index) {
-    if (sprite_ && index >= 0 && size_t(index) < frames_.size()) {
+    eng::Sprite* sprite = getSprite();
+    if (sprite && index >= 0 && size_t(index) < frames_.size()) {
         eng::SpriteFrame* frame = frames_[size_t(index)].get();
-        if (sprite_->getSpriteFrame() != frame) sprite_->setSpriteFrame(frame);
+        if (sprite->getSpriteFrame() != frame) sprite->setSpriteFrame(frame);
     }
     for (AnimationRole* child : roleChildren(*this)) {
         if (!child->bound_ || child->frames_.empty()) continue;
@@ -187,8 +188,8 @@ void AnimationRole::showFrame(int index) {
 }
 
 bool AnimationRole::addBindRole(AnimationRole* child) {
-    if (!child || child == this || child->getParent()) {
-        eng::log("AnimationRole::addBindRole: refused a child that is null or already placed");
+    if (!child || child == this || child->getParent() || child->isAncestorOf(this)) {
+        eng::log("AnimationRole::addBindRole: refused a child that is null, placed already or this node's ancestor");
         return false;
     }
     if (!child->initBindRoleActionFrames(actionName_, frameIndex_)) return false;
@@ -213,7 +214,7 @@ bool AnimationRole::initBindRoleActionFrames(const std::string& action, int fram
     if (frames_.empty()) return false;
     frameIndex_ = std::clamp<int32_t>(frameIndex, 0, int32_t(frames_.size()) - 1);
     putSprite(frameIndex_);
-    return sprite_ != nullptr;
+    return getSprite() != nullptr;
 }
 
 eng::SpriteFrame* AnimationRole::firstFrame() const {

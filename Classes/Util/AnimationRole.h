@@ -65,7 +65,8 @@ public:
     bool isFinished() const { return finished_; }
     bool isBound() const { return bound_; }
     int getLoop() const { return loop_; }
-    eng::Sprite* getSprite() const { return sprite_; }
+    // Null when none is loaded or someone took it off this node.
+    eng::Sprite* getSprite() const { return sprite_ && sprite_->getParent() == this ? sprite_.get() : nullptr; }
 
 private:
     AnimationRole() = default;
@@ -80,7 +81,7 @@ private:
 
     std::string name_;
     eng::RefPtr<AnimationRoleData> data_;
-    eng::Sprite* sprite_ = nullptr;  // a child; the node's children hold it
+    eng::RefPtr<eng::Sprite> sprite_;  // also a child
     int32_t loop_ = 0;
     bool playing_ = false;
     bool finished_ = true;

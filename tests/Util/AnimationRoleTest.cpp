@@ -327,6 +327,24 @@ TEST_F(AnimationRoleTest, BindingIsRefusedWithoutTheParentsAction) {
     EXPECT_FALSE(blade->isBound());
     EXPECT_FALSE(hero->addBindRole(nullptr));
     EXPECT_FALSE(hero->addBindRole(hero));
+
+    // A parent off stage bound under its own child would make a cycle.
+    eng::RefPtr<AnimationRole> top(AnimationRole::create("blade"));
+    AnimationRole* under = AnimationRole::create("blade");
+    ASSERT_TRUE(top->addBindRole(under));
+    EXPECT_FALSE(under->addBindRole(top.get()));
+    EXPECT_EQ(top->getParent(), nullptr);
+}
+
+TEST_F(AnimationRoleTest, FrameTakenOffTheNodeByOthersIsForgotten) {
+    AnimationRole* hero = onStage("hero");
+    ASSERT_TRUE(hero->play("walk", 1));
+    hero->removeAllChildren();
+    EXPECT_EQ(hero->getSprite(), nullptr);
+    steps({0.1f, 0.1f});
+    ASSERT_TRUE(hero->play("walk", 1)) << "loads again instead of going on with a lost frame";
+    ASSERT_NE(hero->getSprite(), nullptr);
+    EXPECT_EQ(hero->getSprite()->getParent(), hero);
 }
 
 TEST_F(AnimationRoleTest, DelAllBindRoleDetachesEveryChildAnimation) {
