@@ -1,6 +1,7 @@
 #include "gui/QNButton.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "eng/EaseElasticOut.h"
@@ -10,11 +11,6 @@
 #include "eng/SpriteFrameCache.h"
 
 namespace {
-
-QNButton::CaptionMaker& captionMaker() {
-    static QNButton::CaptionMaker maker;
-    return maker;
-}
 
 // A frame of the cache first, else an image file; never null, so a bad name cannot
 // take a window down with it.
@@ -47,9 +43,23 @@ eng::Scale9Sprite* scale9(const std::string& name, const eng::Size& size) {
 
 int markupLength(const char* markup, int length) { return length < 0 ? int(std::strlen(markup)) : length; }
 
-} // namespace
+// The style's markup around a plain text, released when it goes out of scope.
+class WrappedText {
+public:
+    WrappedText(const char* text, const FontStyle& style)
+        : markup_(RichText::wrapFontStyle(text ? text : "", text ? int(std::strlen(text)) : 0, style, &length_)) {}
+    ~WrappedText() { std::free(markup_); }
+    WrappedText(const WrappedText&) = delete;
+    WrappedText& operator=(const WrappedText&) = delete;
+    const char* markup() const { return markup_; }
+    int length() const { return length_; }
 
-void QNButton::setCaptionMaker(CaptionMaker maker) { captionMaker() = std::move(maker); }
+private:
+    int length_ = 0;  // before markup_: the wrapping writes it
+    char* markup_;
+};
+
+} // namespace
 
 QNButton* QNButton::make(eng::Node* normal, eng::Node* pressed, const char* markup, int length, Callback callback) {
     auto* button = new QNButton;
@@ -86,6 +96,18 @@ QNButton* QNButton::createWithScale9(const std::string& image, const char* marku
                 std::move(callback));
 }
 
+QNButton* QNButton::create(const std::string& image, const char* text, const FontStyle& style, Callback callback,
+                           const char* pressedImage) {
+    WrappedText wrapped(text, style);
+    return create(image, wrapped.markup(), wrapped.length(), std::move(callback), pressedImage);
+}
+
+QNButton* QNButton::createWithScale9(const std::string& image, const char* text, const FontStyle& style,
+                                     const eng::Size& size, Callback callback, const char* pressedImage) {
+    WrappedText wrapped(text, style);
+    return createWithScale9(image, wrapped.markup(), wrapped.length(), size, std::move(callback), pressedImage);
+}
+
 eng::Vec2 QNButton::centre() const {
     eng::Size box = getBoundingBox().size;
     return eng::Vec2(std::trunc(box.width / 2), std::trunc(box.height / 2));
@@ -93,9 +115,7 @@ eng::Vec2 QNButton::centre() const {
 
 bool QNButton::initWithText(const char* markup, int length) {
     if (!markup) return true;
-    length = markupLength(markup, length);
-    const CaptionMaker& maker = captionMaker();
-    caption_ = maker.create ? maker.create(markup, length) : eng::Node::create();
+    caption_ = RichText::create(markup, markupLength(markup, length));
     if (!caption_) return true;
     caption_->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     caption_->setPosition(centre());
@@ -105,8 +125,12 @@ bool QNButton::initWithText(const char* markup, int length) {
 
 void QNButton::setText(const char* markup, int length) {
     if (!markup || !caption_) return;
-    const CaptionMaker& maker = captionMaker();
-    if (maker.setText) maker.setText(caption_, markup, markupLength(markup, length));
+    caption_->setText(markup, markupLength(markup, length));
+}
+
+void QNButton::setText(const char* text, const FontStyle& style) {
+    WrappedText wrapped(text, style);
+    setText(wrapped.markup(), wrapped.length());
 }
 
 void QNButton::setTextColor(const eng::Color3B& color) {

@@ -14,6 +14,8 @@
 #include "eng/Geometry.h"
 #include "eng/MenuItemSprite.h"
 #include "eng/Sprite.h"
+#include "gui/FontStyle.h"
+#include "gui/RichText.h"
 
 class QNButton : public eng::MenuItemSprite {
 public:
@@ -27,16 +29,10 @@ public:
 
     using PressCallback = std::function<void(QNButton* sender, int event)>;
 
-    // The caption is laid out from rich-text markup. Until the rich-text layout is part of
-    // the client it is made through these two calls; by default an empty node.
-    struct CaptionMaker {
-        std::function<eng::Node*(const char* markup, int length)> create;
-        std::function<void(eng::Node* caption, const char* markup, int length)> setText;
-    };
-    static void setCaptionMaker(CaptionMaker maker);
-
-    // All autoreleased. The markup need only stay valid during the call; a length below 0
-    // means up to the NUL; a null markup makes no caption.
+    // All autoreleased. The caption is a RichText of the markup, which keeps its own copy,
+    // so the markup need only stay valid during the call; a length below 0 means up to the
+    // NUL; a null markup makes no caption. A plain text with a FontStyle is wrapped into
+    // markup first.
     static QNButton* create(const std::string& image, Callback callback);
     static QNButton* create(const std::string& image, const char* markup, Callback callback,
                             const char* pressedImage = nullptr);
@@ -46,12 +42,17 @@ public:
                                       Callback callback, const char* pressedImage = nullptr);
     static QNButton* createWithScale9(const std::string& image, const char* markup, int length,
                                       const eng::Size& size, Callback callback, const char* pressedImage);
+    static QNButton* create(const std::string& image, const char* text, const FontStyle& style, Callback callback,
+                            const char* pressedImage = nullptr);
+    static QNButton* createWithScale9(const std::string& image, const char* text, const FontStyle& style,
+                                      const eng::Size& size, Callback callback, const char* pressedImage = nullptr);
 
     bool initWithText(const char* markup, int length);
 
     // A null markup, or a button without a caption, changes nothing.
     void setText(const char* markup) { setText(markup, -1); }
     void setText(const char* markup, int length);
+    void setText(const char* text, const FontStyle& style);
     void setTextColor(const eng::Color3B& color);
     // Kept for the callers; the caption's markup decides both.
     void setTextHorizontalAlignment(int alignment) {}
@@ -74,7 +75,7 @@ public:
     void selected() override;
     void unselected() override;
 
-    eng::Node* getCaption() const { return caption_; }
+    RichText* getCaption() const { return caption_; }
     eng::Sprite* getTopImage() const { return topImage_; }
     eng::Sprite* getBottomImage() const { return bottomImage_; }
 
@@ -84,7 +85,7 @@ private:
     void spring(float toScale);
     eng::Vec2 centre() const;
 
-    eng::Node* caption_ = nullptr;        // children; the node tree holds them
+    RichText* caption_ = nullptr;  // children; the node tree holds them
     eng::Sprite* topImage_ = nullptr;
     eng::Sprite* bottomImage_ = nullptr;
     float baseScale_ = 1.0f;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "eng/Scene.h"
 #include "eng/SpriteFrameCache.h"
 #include "eng/TextureCache.h"
+#include "gui/FontStyle.h"
 #include "gui/QNButton.h"
+#include "gui/RichText.h"
 #include "support/SceneFixtures.h"
 
 namespace {
@@ -33,7 +37,6 @@ protected:
         scene_ = fixtures::runScene();
         eng::headless::step(0);  // the scene is on stage from here on
     }
-    void TearDown() override { QNButton::setCaptionMaker({}); }
 
     // A button in a menu on stage, its centre at kOn, reporting into events_ and clicks_.
     QNButton* onStage(QNButton* button) {
@@ -240,36 +243,54 @@ TEST_F(QNButtonTest, TopAndBottomImagesSitAtTheTruncatedCentre) {
     EXPECT_FALSE(button->getBottomImage()->isVisible());
 }
 
-TEST_F(QNButtonTest, CaptionIsMadeFromTheMarkupAndCentred) {
-    std::vector<std::string> made;
-    QNButton::setCaptionMaker({
-        [&](const char* markup, int length) {
-            made.emplace_back(markup, size_t(length));
-            eng::Node* n = eng::Node::create();
-            n->setContentSize(eng::Size(float(length), 25));
-            return n;
-        },
-        [&](eng::Node* caption, const char* markup, int length) { made.emplace_back(markup, size_t(length)); },
-    });
+TEST_F(QNButtonTest, CaptionIsARichTextOfTheMarkupCentredOnTheButton) {
+    QNButton* plain = QNButton::create("gui/btn.png", nullptr);
+    ASSERT_NE(plain->getCaption(), nullptr);
+    EXPECT_EQ(plain->getCaption()->getContentSize(), eng::Size(0, 25)) << "an empty caption is one empty line";
+
     QNButton* button = QNButton::create("gui/odd.png", "abc\0def", 7, nullptr, nullptr);
-    ASSERT_NE(button->getCaption(), nullptr);
-    EXPECT_EQ(made.back(), std::string("abc\0def", 7)) << "the length given, NULs included";
-    EXPECT_EQ(button->getCaption()->getPosition(), eng::Vec2(50, 20));
-    EXPECT_EQ(button->getCaption()->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
-    EXPECT_EQ(button->getCaption()->getLocalZOrder(), QNButton::kCaptionZ);
+    RichText* caption = button->getCaption();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->getMarkup(), std::string("abc\0def", 7)) << "the length given, NULs included";
+    EXPECT_EQ(caption->getPosition(), eng::Vec2(50, 20));
+    EXPECT_EQ(caption->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(caption->getLocalZOrder(), QNButton::kCaptionZ);
 
     button->setText("xy");
-    EXPECT_EQ(made.back(), "xy") << "a negative length reads up to the NUL";
+    EXPECT_EQ(caption->getMarkup(), "xy") << "a negative length reads up to the NUL";
+    EXPECT_EQ(button->getCaption(), caption);
+    EXPECT_EQ(caption->getPosition(), eng::Vec2(50, 20)) << "a new layout keeps the place";
     button->setText(nullptr);
-    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(caption->getMarkup(), "xy");
     button->setTextColor(eng::Color3B(1, 2, 3));
-    EXPECT_EQ(button->getCaption()->getColor(), eng::Color3B(1, 2, 3));
+    EXPECT_EQ(caption->getColor(), eng::Color3B(1, 2, 3));
 
     QNButton* bare = QNButton::create("gui/btn.png", nullptr, -1, nullptr, nullptr);
     EXPECT_EQ(bare->getCaption(), nullptr) << "a null markup makes no caption";
     bare->setText("ignored");
+    bare->setText("ignored", FontStyle::BUTTON);
     bare->setTextColor(eng::Color3B(1, 2, 3));
-    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(bare->getChildrenCount(), 1u);
+}
+
+TEST_F(QNButtonTest, PlainTextIsWrappedInTheStylesMarkup) {
+    auto wrapped = [](const char* text, const FontStyle& style) {
+        int length = 0;
+        char* markup = RichText::wrapFontStyle(text, int(std::strlen(text)), style, &length);
+        std::string out(markup, size_t(length));
+        std::free(markup);
+        return out;
+    };
+    QNButton* button = QNButton::create("gui/btn.png", "确定", FontStyle::BUTTON, nullptr);
+    ASSERT_NE(button->getCaption(), nullptr);
+    EXPECT_EQ(button->getCaption()->getMarkup(), wrapped("确定", FontStyle::BUTTON));
+    button->setText("取消", FontStyle::TITLE);
+    EXPECT_EQ(button->getCaption()->getMarkup(), wrapped("取消", FontStyle::TITLE));
+
+    QNButton* nine = QNButton::createWithScale9("gui/btn.png", "好", FontStyle::BUTTON, eng::Size(120, 50), nullptr);
+    ASSERT_NE(nine->getCaption(), nullptr);
+    EXPECT_EQ(nine->getCaption()->getMarkup(), wrapped("好", FontStyle::BUTTON));
+    EXPECT_EQ(nine->getCaption()->getPosition(), eng::Vec2(60, 25));
 }
 
 TEST_F(QNButtonTest, MenuActionRunsOnTheNormalImage) {
