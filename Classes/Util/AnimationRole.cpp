@@ -180,8 +180,10 @@ void AnimationRole::showFrame(int index) {
         eng::SpriteFrame* frame = frames_[size_t(index)].get();
         if (sprite->getSpriteFrame() != frame) sprite->setSpriteFrame(frame);
     }
-    for (AnimationRole* child : roleChildren(*this)) {
-        if (!child->bound_ || child->frames_.empty()) continue;
+    // Nothing here adds or removes children, so the list is walked as it stands.
+    for (eng::Node* node : getChildren()) {
+        auto* child = dynamic_cast<AnimationRole*>(node);
+        if (!child || !child->bound_ || child->frames_.empty()) continue;
         child->frameIndex_ = std::min<int32_t>(index, int32_t(child->frames_.size()) - 1);
         child->showFrame(child->frameIndex_);
     }

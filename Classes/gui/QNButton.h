@@ -68,6 +68,7 @@ public:
     using eng::MenuItem::setCallback;
     // The scale at rest, which the spring returns to.
     void setScale(float s) override;
+    using eng::MenuItemSprite::setScale;
     float getBaseScale() const { return baseScale_; }
     void setColor(const eng::Color3B& color) override;
     void runMenuAction(eng::Action* action);

@@ -168,6 +168,16 @@ TEST_F(QNButtonTest, QuickTapRunsOneSpringAtATime) {
     EXPECT_EQ(button->getScaleX(), 1.0f);
 }
 
+TEST_F(QNButtonTest, DisabledButtonNeitherSpringsNorReports) {
+    QNButton* button = onStage(plainButton());
+    button->setEnabled(false);
+    button->selected();
+    button->unselected();
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(button->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(button->isSelected());
+}
+
 TEST_F(QNButtonTest, PressedImageShowsWhilePressed) {
     QNButton* button = onStage(plainButton());
     ASSERT_NE(button->getSelectedImage(), button->getNormalImage());
