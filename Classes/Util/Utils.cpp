@@ -5,6 +5,7 @@
 #include "Model/VelmoraWorld.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Tlv/Tlv_Node.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // The connection, the protocol tables, the chat and shop stores, the script send buffer, the
-// status display's node tree, the audio engine and the host's voice player are reached
+// audio engine and the host's voice player are reached
 // through these calls; each is empty until its module is part of the client.
 void protocolTablesInit() {}
 void protocolTablesDeinit() {}
@@ -20,7 +21,7 @@ void chatStoreInit() {}
 void chatStoreDeinit() {}
 void shopStoreInit() {}
 void scriptSendBufferInit() {}
-void statusNodeTreeRelease() {}
+void statusNodeTreeRelease() { velmora_setRootNode(nullptr); }
 void closeConnection() {}
 void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
 
