@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Util/velmora_mem.h"
-#include "eng/Label.h"
+#include "gui/RichText.h"
 
 bool VelmoraRole::tracking = false;
 
@@ -60,9 +60,10 @@ void VelmoraRole::setTracking(bool on) { tracking = on; }
 void VelmoraRole::replaceLabel(int tag, const char* text, int length, float y) {
     removeChildByTag(tag);
     if (!text || length <= 0) return;
-    // Plain text: whatever the bytes say, they can never become a link or a style.
-    auto* label = eng::Label::createWithSystemFont(std::string(text, static_cast<size_t>(length)), "", 18);
+    // Written by a player: never a link.
+    auto* label = RichText::create(text, length);
     if (!label) return;
+    label->setLinksAllowed(false);
     label->setAnchorPoint(eng::Vec2(0.5f, 0));
     label->setPosition(0, y);
     addChild(label, 1, tag);

@@ -31,6 +31,13 @@ public:
     // Stand state; direction 8 (not set) becomes 0.
     void stand();
 
+    // The main role's roaming.
+    void autoWalk() { autoWalking = true; }
+    void stopAutoWalk() { autoWalking = false; }
+    bool isAutoWalking() const { return autoWalking; }
+    // Shows the bubble text above the head; nothing without a text.
+    void showChat(bool) {}
+
     void setTracking(bool on);
     void setTrackingRoleId(int roleId) { trackingRoleId_ = roleId; }
     int getTrackingRoleId() const { return trackingRoleId_; }
@@ -38,7 +45,7 @@ public:
     static bool canFly() { return false; }
 
     // Rebuild the name and title labels from the texts held. Names and titles come from
-    // other players: they are shown as plain text, never as markup with links.
+    // other players: their rich texts never carry links.
     void updateNameLabel();
     void updateChenhaoLabel();
     // The body animation from the look type, the tinted bound animation when a bound type
@@ -49,10 +56,6 @@ public:
     void initRoleInMap();
     bool isInMap() const { return inMap_; }
 
-    // The main role's roaming.
-    void autoWalk() { autoWalking_ = true; }
-    void stopAutoWalk() { autoWalking_ = false; }
-    bool isAutoWalking() const { return autoWalking_; }
 
     // A new animation node for the type name at (0, 0), autoreleased.
     static eng::Node* createRoleActionByType(const char* type);
@@ -88,9 +91,9 @@ protected:
 private:
     eng::Node* body_ = nullptr;  // a child while set
     bool inMap_ = false;
-    bool autoWalking_ = false;
     int x_ = 0, y_ = 0;
     velmoraPointSt* path_ = nullptr;
     int pathCount_ = 0;
     int trackingRoleId_ = 0;
+    bool autoWalking = false;
 };

@@ -1,6 +1,7 @@
 #include "Model/VelmoraWorld.h"
 
 #include "Util/velmora_mem.h"
+#include "eng/Log.h"
 
 VelmoraWorld* VelmoraWorld::s_instance = nullptr;
 
@@ -42,3 +43,6 @@ void VelmoraWorld::getWorldPathOfCurMap(bool, int map, int, int, int* count, vel
     *count = 1;
     route_.clear();
 }
+
+// The graph is not decoded yet.
+void VelmoraWorld::loadWorldPath(const char*, long len) { eng::log("loadWorldPath: %ld bytes, not decoded yet", len); }

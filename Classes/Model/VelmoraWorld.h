@@ -19,6 +19,8 @@ public:
     void getWorldPathOfCurMap(bool canFly, int map, int x, int y, int* count, velmoraPointSt** points);
     void stopWorldPath() { route_.clear(); }
     bool isRouteActive() const { return !route_.empty(); }
+    // Decodes message 0x105C into the graph.
+    void loadWorldPath(const char* body, long len);
 
 private:
     VelmoraWorld();

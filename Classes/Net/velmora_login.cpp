@@ -18,7 +18,9 @@
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/RoleCreateLayer.h"
 #include "Scene/RoleListSceneLayer.h"
+#include "Tlv/Tlv.h"
 #include "Tlv/Tlv_Node.h"
+#include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_waitMsgbox.h"
 #include "Util/VelmoraReader.h"
 #include "Util/Utils.h"
@@ -33,10 +35,9 @@ Velmora_QuickStartSt* g_quickstart = nullptr;
 namespace {
 int textLen(const char* s) { return velmora_strlen(s); }
 
-// The inflated status display may not grow beyond this: a small hostile body must not
-// make the client allocate without bound.
-constexpr size_t kMaxInflatedSize = 16u << 20;
-constexpr size_t kInflateSizeHint = 1536000;
+// The interpreter's limits: a small hostile body must not make the client allocate without bound.
+constexpr size_t kMaxInflatedSize = static_cast<size_t>(kTlvZipMaxSize);
+constexpr size_t kInflateSizeHint = static_cast<size_t>(kTlvZipInitialSize);
 
 // zlib or gzip framing; false when the stream is corrupt, truncated or too large.
 bool inflateBody(const char* data, long len, std::vector<char>& out) {
@@ -181,6 +182,7 @@ void enterGame(const char* body, long len) {
     Velmora_Protocal_1_1 rec;
     if (velmora_receive_1_1(body + 2, len - 2, &rec) != 0) return;
     Tlv_waitMsgbox::closeWaitMsgBox();
+    Tlv_msgbox::closeMsgBox();
 
     auto* me = new VelmoraRole;  // autoreleased
     me->isMainRole = 1;

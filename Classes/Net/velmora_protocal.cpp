@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Common/GlobalData.h"
+#include "Model/VelmoraRole.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_friend.h"
 #include "Net/velmora_login.h"
@@ -177,6 +179,11 @@ int velmora_sendTlv(unsigned short code, const char* data, int len) {
 int velmora_send_22_1(const char* text) {
     int len = velmora_strlen(text);
     return send_pack(0x2501, ">hp", 2 + len, len, text);
+}
+
+int getCurMapId() {
+    VelmoraRole* me = GlobalData::getMainRole();
+    return me ? me->mapId : -1;
 }
 
 void velmora_protocal_init() {

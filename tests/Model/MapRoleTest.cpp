@@ -4,18 +4,19 @@
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
 #include "Util/velmora_mem.h"
-#include "eng/Label.h"
+#include "gui/RichText.h"
 
-TEST(MapRole, NamesAreShownAsPlainTextAndReplacedStringsAreFreed) {
+TEST(MapRole, NamesAreShownWithoutLinksAndReplacedStringsAreFreed) {
     auto* role = new VelmoraRole;  // autoreleased
     EXPECT_EQ(role->kind, 0);
     EXPECT_EQ(role->direction, 8);
     role->setRoleName(getStringCopy("first"), 5);
     role->setRoleName(getStringCopy("\x01\x02link"), 6);  // markup bytes from a player
     role->updateNameLabel();
-    auto* label = dynamic_cast<eng::Label*>(role->getChildByTag(VelmoraRole::kNameLabelTag));
+    auto* label = dynamic_cast<RichText*>(role->getChildByTag(VelmoraRole::kNameLabelTag));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getString(), std::string("\x01\x02link", 6));
+    EXPECT_FALSE(label->areLinksAllowed());
+    EXPECT_EQ(label->getMarkup(), std::string("\x01\x02link", 6));
     role->setChenhao(nullptr, 0);
     role->updateChenhaoLabel();
     EXPECT_EQ(role->getChildByTag(VelmoraRole::kTitleLabelTag), nullptr);

@@ -121,3 +121,127 @@ TEST(Dispatch, RoamMessageRunsTheCloseItemOfWindow1013) {
     parse(0x1510, "");
     EXPECT_EQ(log.count("start_svrctrl: 10 bytes"), 1u);
 }
+
+// ---------------------------------------------------------------- on the map
+
+#include "Common/GlobalData.h"
+#include "Model/VelmoraNpcRole.h"
+#include "Model/VelmoraRole.h"
+#include "Model/VelmoraWorld.h"
+#include "Scene/GameScene.h"
+#include "Scene/GameSceneRoleLayer.h"
+#include "Scene/GameSceneUILayer.h"
+#include "eng/Ref.h"
+
+namespace {
+std::string u8(int v) { return std::string(1, static_cast<char>(v)); }
+
+class DispatchOnMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        me = new VelmoraRole();  // autoreleased; the global state keeps it
+        me->roleId = 1;
+        me->mapId = 12;
+        GlobalData::setMainRole(me);
+        GlobalData::setCurLine(2);
+        scene = GameScene::create();
+        npc = new VelmoraNpcRole();
+        npc->roleId = 77;
+        scene->getRoleLayer()->addNpc(npc);
+        scene->getRoleLayer()->addRole(me);
+    }
+    void TearDown() override {
+        scene.reset();
+        GlobalData::freeMainRole();
+        VelmoraWorld::destroyInstance();
+    }
+    // 0x1A02 body: channel, map, line, sender kind, sender id, name and text with 8-bit lengths.
+    std::string spoken(int channel, int map, int line, int kind, int id, const std::string& name,
+                       const std::string& text) {
+        return be32(channel) + be32(map) + u8(line) + u8(kind) + be32(id) + u8(static_cast<int>(name.size())) + name +
+               u8(static_cast<int>(text.size())) + text;
+    }
+    std::string withVoice(int kind, int id, int speechId, const std::string& text) {
+        return be32(3) + be32(12) + u8(2) + u8(kind) + be32(id) + be32(speechId) + be32(2) + "me" +
+               be32(static_cast<int>(text.size())) + text + be32(3) + "ogg";
+    }
+
+    VelmoraRole* me = nullptr;
+    VelmoraNpcRole* npc = nullptr;
+    eng::RefPtr<GameScene> scene;
+};
+} // namespace
+
+TEST_F(DispatchOnMap, TeamStateSetsAndClearsTheTwoBits) {
+    struct Row {
+        int32_t value;
+        uint32_t before, after;
+    } rows[] = {
+        {2, 0, 1}, {1, 1, 2}, {1, 0, 2}, {0, 3, 0}, {3, 3, 0}, {2, 2, 1}, {-1, 0xF3, 0xF0},
+    };
+    for (const Row& r : rows) {
+        me->stateFlags = r.before;
+        parse(0x1710, be32(r.value));
+        EXPECT_EQ(me->stateFlags, r.after) << "v=" << r.value << " from " << r.before;
+    }
+    me->stateFlags = 3;
+    parse(0x1710, "\x00\x01");
+    EXPECT_EQ(me->stateFlags, 3u) << "a short body is ignored";
+    GlobalData::freeMainRole();
+    parse(0x1710, be32(1));  // no main role: nothing to change
+}
+
+TEST_F(DispatchOnMap, HintMarkPassesTheNodeIdOrMinusOne) {
+    parse(0x1310, be32(1091));
+    EXPECT_EQ(scene->getUILayer()->getBlink(), 1091);
+    parse(0x1310, "");
+    EXPECT_EQ(scene->getUILayer()->getBlink(), -1);
+}
+
+TEST_F(DispatchOnMap, NpcLineOnChannel4BecomesItsBubbleAndATeamLine) {
+    eng::LogCapture log;
+    parse(0x1A02, spoken(4, 12, 2, 1, 77, "npc", "hi"));
+    ASSERT_NE(npc->chatText, nullptr);
+    EXPECT_EQ(std::string(npc->chatText, static_cast<size_t>(npc->chatTextLen)), "hi");
+    EXPECT_TRUE(log.contains("velmora_addWorldMsg: channel 5 from 77"));
+    parse(0x1A02, spoken(3, 12, 2, 0, 1, "me", "yo"));
+    EXPECT_EQ(std::string(me->chatText, 2), "yo");
+    EXPECT_TRUE(log.contains("velmora_addWorldMsg: channel 3 from 1"));
+}
+
+TEST_F(DispatchOnMap, LinesThatCannotBeShownAreDroppedWithEverythingDecoded) {
+    struct Row {
+        const char* name;
+        std::string body;
+    } rows[] = {
+        {"speaker not on the map", spoken(3, 12, 2, 1, 5, "ghost", "boo")},
+        {"player id of an npc", spoken(3, 12, 2, 0, 77, "npc", "hi")},
+        {"another map", spoken(3, 13, 2, 1, 77, "npc", "hi")},
+        {"another line", spoken(3, 12, 1, 1, 77, "npc", "hi")},
+        {"text cut short", spoken(3, 12, 2, 1, 77, "npc", "hi").substr(0, 20)},
+    };
+    for (const Row& r : rows) {
+        eng::LogCapture log;
+        parse(0x1A02, r.body);
+        EXPECT_EQ(npc->chatText, nullptr) << r.name;
+        EXPECT_FALSE(log.contains("velmora_addWorldMsg")) << r.name;
+    }
+    scene.reset();
+    eng::AutoreleasePool::instance().drain();
+    parse(0x1A02, spoken(3, 12, 2, 1, 77, "npc", "hi"));  // no map scene
+    parse(0x1A16, withVoice(1, 77, 9, "hi"));
+}
+
+TEST_F(DispatchOnMap, VoiceLineShowsTheBubbleAndQueuesOnlyOthersClips) {
+    eng::LogCapture log;
+    parse(0x1A16, withVoice(0, 1, 9, "mine"));
+    EXPECT_EQ(std::string(me->chatText, 4), "mine");
+    EXPECT_FALSE(log.contains("addNewSpeechId")) << "the main role's own clip is not queued";
+    parse(0x1A16, withVoice(1, 77, 10, "npc"));
+    EXPECT_EQ(std::string(npc->chatText, 3), "npc");
+}
+
+TEST_F(DispatchOnMap, RoamMessageSwitchesTheMainRoleToAutoWalk) {
+    parse(0x1510, "");
+    EXPECT_TRUE(me->isAutoWalking());
+}
