@@ -7,6 +7,7 @@
 #include "Model/VelmoraWorld.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Util/JniUtil.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -47,7 +48,10 @@ void Utils::pauseMusic() { eng::log("music paused"); }
 void Utils::resumeMusic() { eng::log("music resumed"); }
 void Utils::pauseVoice() { eng::log("voice paused"); }
 void Utils::resumeVoice() { eng::log("voice resumed"); }
-void Utils::stopVoice() { eng::log("voice stopped"); }
+void Utils::stopVoice() {
+    eng::log("voice stopped");
+    JniUtil::stopPlayingRecord();
+}
 
 void replaceScene(eng::Scene* scene) { eng::Director::getInstance()->replaceScene(scene); }
 
