@@ -9,6 +9,7 @@
 #include "Scene/PackageLayer.h"
 #include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv.h"
+#include "Util/JniUtil.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -49,7 +50,10 @@ void Utils::pauseMusic() { eng::log("music paused"); }
 void Utils::resumeMusic() { eng::log("music resumed"); }
 void Utils::pauseVoice() { eng::log("voice paused"); }
 void Utils::resumeVoice() { eng::log("voice resumed"); }
-void Utils::stopVoice() { eng::log("voice stopped"); }
+void Utils::stopVoice() {
+    eng::log("voice stopped");
+    JniUtil::stopPlayingRecord();
+}
 
 void replaceScene(eng::Scene* scene) { eng::Director::getInstance()->replaceScene(scene); }
 
