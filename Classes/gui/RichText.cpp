@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "Tlv/Tlv.h"
+#include "Util/AnimationRole.h"
+#include "Util/AnimationUtilManager.h"
 #include "Util/ResourceName.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
@@ -31,8 +33,19 @@ RichText::ScriptRunner& scriptRunner() {
     return runner;
 }
 
+// The client's frame-animation player: files registered once, the action looping.
+eng::Node* makeAnimationRole(const RichText::AnimationRequest& r, eng::Size& frameSize) {
+    AnimationUtilManager::sharedAnimationUtilManager()->addAnimationFileInfo(r.texturePath, r.plistPath,
+                                                                             r.descriptionPath);
+    AnimationRole* role = AnimationRole::create(r.name);
+    if (!role) return nullptr;
+    role->play(r.action, 1);
+    frameSize = eng::Size(role->getWidth(), role->getHeight());
+    return role;
+}
+
 RichText::AnimationMaker& animationMaker() {
-    static RichText::AnimationMaker maker;
+    static RichText::AnimationMaker maker = makeAnimationRole;
     return maker;
 }
 
@@ -198,7 +211,9 @@ char* RichText::wrapFontStyle(const char* text, int length, const FontStyle& sty
 void RichText::setScriptRunner(ScriptRunner runner) {
     scriptRunner() = runner ? std::move(runner) : ScriptRunner(runWithInterpreter);
 }
-void RichText::setAnimationMaker(AnimationMaker maker) { animationMaker() = std::move(maker); }
+void RichText::setAnimationMaker(AnimationMaker maker) {
+    animationMaker() = maker ? std::move(maker) : AnimationMaker(makeAnimationRole);
+}
 
 RichText* RichText::create(const char* markup, int length) {
     auto* text = new RichText();

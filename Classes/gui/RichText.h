@@ -46,7 +46,8 @@ public:
 
     // Frame animations: the registry's three file paths (already checked and built) and the
     // action to loop. The maker registers the files, creates the player, starts the action
-    // looping and gives its frame size; null when it cannot.
+    // looping and gives its frame size; null when it cannot. By default the AnimationRole
+    // player (tests replace it; null puts it back).
     struct AnimationRequest {
         std::string name, action;
         std::string texturePath, plistPath, descriptionPath;
