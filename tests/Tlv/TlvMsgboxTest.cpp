@@ -134,6 +134,18 @@ TEST_F(MessageBox, ALongTextIsCutAtACharacterBoundary) {
     VELMORA_FREE(built);
 }
 
+// A builder whose text its u16 count cannot hold shows nothing, and says so.
+TEST_F(MessageBox, BuilderWithATextOf64KiBShowsNothingAndLogsTheRefusal) {
+    eng::LogCapture log;
+    auto* box = new Tlv_msgbox();
+    box->setOkCaption(getStringCopy("OK"));
+    box->setText(getStringCopy(std::string(0x10000, 'a').c_str()));
+    box->run();
+    EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_TRUE(log.contains("refused"));
+}
+
 class WaitBox : public ScriptTest {};
 
 TEST_F(WaitBox, ZeroSecondsGoesOnTheNextFrame) {

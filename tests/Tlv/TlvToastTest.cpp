@@ -3,7 +3,10 @@
 
 #include "Tlv/Tlv_toast.h"
 #include "TlvTestSupport.h"
+#include "eng/Director.h"
 #include "eng/Headless.h"
+#include "eng/Ref.h"
+#include "eng/Scene.h"
 
 using namespace tlvtest;
 
@@ -32,6 +35,16 @@ TEST_F(Toast, NullTextShowsNothingAndControlBytesAreHarmless) {
     EXPECT_NE(Tlv_toast::current(), nullptr);
     eng::headless::advance(3.2f);
     EXPECT_EQ(Tlv_toast::current(), nullptr);
+}
+
+TEST_F(Toast, GoesWithTheSceneThatHoldsIt) {
+    Tlv_toast::show("notice");
+    eng::RefPtr<Tlv_toast> watch(Tlv_toast::current());
+    ASSERT_NE(watch.get(), nullptr);
+    eng::Director::getInstance()->replaceScene(eng::Scene::create());
+    eng::headless::stepFrames(2);
+    EXPECT_EQ(Tlv_toast::current(), nullptr);
+    EXPECT_EQ(watch->getReferenceCount(), 1u);  // only the watch here holds it
 }
 
 } // namespace
