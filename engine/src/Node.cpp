@@ -27,6 +27,16 @@ std::map<std::type_index, int>& initFailures() {
     }();
     return *m;
 }
+
+// Calls f on each child there when it starts. A hook may remove or move a later
+// sibling: that one is held while the loop runs and skipped once it is gone.
+template <class F>
+void forEachChild(Node* parent, F f) {
+    const auto& kids = parent->getChildren();
+    std::vector<RefPtr<Node>> snapshot(kids.begin(), kids.end());
+    for (auto& c : snapshot)
+        if (c->getParent() == parent) f(c.get());
+}
 } // namespace
 
 bool Node::init() {
@@ -217,28 +227,28 @@ void Node::setUserObject(Ref* obj) {
 void Node::onEnter() {
     running_ = true;
     resume();
-    for (Node* c : std::vector<Node*>(children_)) c->onEnter();
+    forEachChild(this, [](Node* c) { c->onEnter(); });
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (Node* c : std::vector<Node*>(children_)) c->onEnterTransitionDidFinish();
+    forEachChild(this, [](Node* c) { c->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    for (Node* c : std::vector<Node*>(children_)) c->onExitTransitionDidStart();
+    forEachChild(this, [](Node* c) { c->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     pause();
     running_ = false;
-    for (Node* c : std::vector<Node*>(children_)) c->onExit();
+    forEachChild(this, [](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     Director::getInstance()->getEventDispatcher()->removeListenersForNode(this);
-    for (Node* c : std::vector<Node*>(children_)) c->cleanup();
+    forEachChild(this, [](Node* c) { c->cleanup(); });
 }
 
 // ---- actions ---------------------------------------------------------------------------------
