@@ -6,6 +6,7 @@
 #include "eng/Actions.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
+#include "eng/Log.h"
 #include "eng/Node.h"
 #include "eng/Ref.h"
 #include "eng/Scene.h"
@@ -91,6 +92,16 @@ TEST(RefLifetime, ANodeLetGoWhileItsActionsRunDiesLikeAnyOther) {
         EXPECT_EQ(Director::getInstance()->getActionManager()->size(), 0u) << "its actions went with it";
         Director::getInstance()->reset();
     }
+}
+
+TEST(RefLifetime, AnObjectReleasedToDeathBeforeTheDrainIsReportedThereNotReleasedAgain) {
+    LogCapture capture;
+    int before = Ref::overReleases();
+    Node* n = Node::create();
+    n->release();  // takes the pool's reference: it dies here
+    headless::step();
+    EXPECT_EQ(Ref::overReleases(), before + 1);
+    EXPECT_TRUE(capture.contains("over-release"));
 }
 
 TEST(RefLifetime, OverReleaseIsReportedNotFatal) {
