@@ -15,16 +15,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     // node) ends its earlier run, or both entries would step it.
     for (auto& e : entries_)
         if (e.action == action && !e.removed) { e.removed = true; e.action->stop(); }
+    // The target is not held: a node let go dies as any other, and its destructor
+    // takes its actions with it. It is held while its actions step.
     action->retain();
-    target->retain();
     action->startWithTarget(target);
     entries_.push_back({action, target, paused, depth_ > 0, false});
 }
 
-static void finish(Action* a, Node* t) {
-    a->release();
-    t->release();
-}
 
 void ActionManager::removeAction(Action* action) {
     for (auto& e : entries_)
@@ -102,7 +99,7 @@ void ActionManager::compact() {
     done.assign(keep, entries_.end());
     entries_.erase(keep, entries_.end());
     for (auto& e : entries_) e.fresh = false;
-    for (auto& e : done) finish(e.action, e.target);  // may destroy targets, which may re-enter
+    for (auto& e : done) e.action->release();  // may destroy what the action holds, which may re-enter
 }
 
 void ActionManager::clear() {

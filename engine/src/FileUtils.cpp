@@ -63,7 +63,11 @@ void FileUtils::setResourceRoot(const std::string& dir) {
 std::string FileUtils::fullPathForFilename(const std::string& name) {
     if (name.empty()) return "";
     if (isAbsolutePath(name)) return isRegularFile(name) ? name : "";
-    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+    // A hit is checked again: the file may have gone by other means than removeFile.
+    if (auto it = cache_.find(name); it != cache_.end()) {
+        if (isRegularFile(it->second)) return it->second;
+        cache_.erase(it);
+    }
     std::string found;
     for (const auto& dir : searchPaths_) {
         std::string base = isAbsolutePath(dir) ? dir : resourceRoot_ + dir;
@@ -93,11 +97,13 @@ std::optional<std::string> FileUtils::getStringFromFile(const std::string& name)
 }
 
 bool FileUtils::removeFile(const std::string& path) {
+    cache_.clear();
     std::error_code ec;
     return fs::remove(path, ec) && !ec;
 }
 
 bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) {
+    cache_.clear();  // a new file may come before the one a name resolved to
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();

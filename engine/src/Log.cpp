@@ -8,14 +8,15 @@
 namespace eng {
 namespace {
 
-// Lines are cut at this length; the largest lines the game writes are whole frames
+// Lines are cut after this many bytes; the largest lines the game writes are whole frames
 // dumped as text, well under it.
 constexpr size_t kMaxLine = 16 * 1024;
 
 struct LogState {
     std::mutex mutex;
     LogSink sink;
-    // Capture state (at most one capture at a time, nesting restores).
+    // Capture state: one capture at a time; a second one starts over, and the end of
+    // either ends capturing.
     bool capturing = false;
     bool echo = false;
     std::vector<std::string> captured;
@@ -45,7 +46,7 @@ void emit(std::string_view line) {
 } // namespace
 
 void log(const char* fmt, ...) {
-    char buf[kMaxLine];
+    char buf[kMaxLine + 1];  // the longest whole line and its terminator
     va_list ap;
     va_start(ap, fmt);
     int n = std::vsnprintf(buf, sizeof buf, fmt, ap);

@@ -69,6 +69,7 @@ Node::~Node() {
     children_.clear();
     if (userObject_) userObject_->release();
     Director* d = Director::getInstance();
+    d->getActionManager()->removeAllActionsFromTarget(this);
     d->getScheduler()->unscheduleAllForTarget(this);
     d->getEventDispatcher()->removeListenersForNode(this);
 }

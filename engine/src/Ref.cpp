@@ -58,7 +58,15 @@ AutoreleasePool& AutoreleasePool::instance() {
 void AutoreleasePool::drain() {
     std::vector<Ref*> batch;
     batch.swap(objects_);
-    for (Ref* obj : batch) obj->release();
+    for (Ref* obj : batch) {
+        // The pool's reference was taken by someone else: the object is gone already.
+        if (!live().count(obj)) {
+            ++g_overReleases;
+            log("Ref: over-release of %p, dead before the autorelease drain", static_cast<void*>(obj));
+            continue;
+        }
+        obj->release();
+    }
 }
 
 bool AutoreleasePool::contains(const Ref* obj) const {

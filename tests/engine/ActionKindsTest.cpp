@@ -152,6 +152,7 @@ TEST_F(ActionKinds, StopGetAndCountByTag) {
 
 TEST_F(ActionKinds, ActionsOnADetachedNodeStartWhenItEnters) {
     Node* n = Node::create();
+    RefPtr<Node> owner(n);  // its actions do not keep it alive across frames
     n->runAction(MoveBy::create(0.5f, Vec2(30, 0)));
     headless::stepFrames(5);
     EXPECT_EQ(n->getPositionX(), 0) << "held while outside the running scene";

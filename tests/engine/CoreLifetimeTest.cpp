@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
+#include "eng/ActionManager.h"
+#include "eng/Actions.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
+#include "eng/Log.h"
 #include "eng/Node.h"
 #include "eng/Ref.h"
 #include "eng/Scene.h"
@@ -54,6 +58,52 @@ TEST(RefLifetime, OwnedOnlyByParentSinceEarlierFrameDiesInsideRemoval) {
     ASSERT_EQ(Probe::events.size(), 2u);
     EXPECT_EQ(Probe::events[0], "exit b");
     EXPECT_EQ(Probe::events[1], "dtor b");
+}
+
+struct ActionOwnerCase {
+    const char* name;
+    std::function<void(Scene*, Probe*)> dropWhileRunning;
+};
+
+TEST(RefLifetime, ANodeLetGoWhileItsActionsRunDiesLikeAnyOther) {
+    const std::vector<ActionOwnerCase> cases = {
+        {"never added to the stage", [](Scene*, Probe* p) { p->runAction(RepeatForever::create(DelayTime::create(1))); }},
+        {"removed without clean-up",
+         [](Scene* s, Probe* p) {
+             s->addChild(p);
+             p->runAction(RepeatForever::create(DelayTime::create(1)));
+             headless::step();
+             p->removeFromParentAndCleanup(false);
+         }},
+        {"parent removed without clean-up and dropped",
+         [](Scene* s, Probe* p) {
+             Node* parent = Node::create();
+             s->addChild(parent);
+             parent->addChild(p);
+             p->runAction(RepeatForever::create(DelayTime::create(1)));
+             headless::step();
+             parent->removeFromParentAndCleanup(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* s = runScene();
+        c.dropWhileRunning(s, Probe::make("c"));
+        headless::step();
+        EXPECT_EQ(Probe::alive, 0);
+        EXPECT_EQ(Director::getInstance()->getActionManager()->size(), 0u) << "its actions went with it";
+        Director::getInstance()->reset();
+    }
+}
+
+TEST(RefLifetime, AnObjectReleasedToDeathBeforeTheDrainIsReportedThereNotReleasedAgain) {
+    LogCapture capture;
+    int before = Ref::overReleases();
+    Node* n = Node::create();
+    n->release();  // takes the pool's reference: it dies here
+    headless::step();
+    EXPECT_EQ(Ref::overReleases(), before + 1);
+    EXPECT_TRUE(capture.contains("over-release"));
 }
 
 TEST(RefLifetime, OverReleaseIsReportedNotFatal) {

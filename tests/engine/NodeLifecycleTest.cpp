@@ -168,3 +168,91 @@ TEST(SchedulerChanges, EntriesRemovedDuringAPassAreSkippedAndAddedOnesWaitForThe
         Director::getInstance()->reset();
     }
 }
+
+// ---- a lifecycle hook that changes its parent's children -----------------------------------
+
+namespace {
+struct Tally {
+    int enters = 0, cleanups = 0;
+    bool dead = false;
+};
+struct Hooked : Node {
+    Tally* tally = nullptr;
+    std::function<void()> onEnterDo, onExitDo, onCleanupDo;
+    ~Hooked() override { if (tally) tally->dead = true; }
+    void onEnter() override {
+        if (tally) ++tally->enters;
+        Node::onEnter();
+        if (onEnterDo) onEnterDo();
+    }
+    void onExit() override {
+        Node::onExit();
+        if (onExitDo) onExitDo();
+    }
+    void cleanup() override {
+        if (tally) ++tally->cleanups;
+        Node::cleanup();
+        if (onCleanupDo) onCleanupDo();
+    }
+};
+} // namespace
+
+struct SiblingCase {
+    const char* name;
+    // Given the scene, the parent, the hooked first child and the second child.
+    std::function<void(Scene*, Node*, Hooked*, Hooked*)> arrange;
+    std::function<void(Scene*, Node*)> act;
+    int enters, cleanups;  // of the second child
+    bool dead;
+};
+
+TEST(NodeHooks, AChildRemovedOrMovedByASiblingsHookIsNotCalledAgainByItsOldParent) {
+    const std::vector<SiblingCase> cases = {
+        {"enter removes a later sibling, which dies",
+         [](Scene*, Node* p, Hooked* a, Hooked* b) { a->onEnterDo = [p, b] { p->removeChild(b); }; },
+         [](Scene* s, Node* p) { s->addChild(p); }, 0, 1, true},
+        {"enter moves a later sibling onto the stage",
+         [](Scene* s, Node* p, Hooked* a, Hooked* b) {
+             a->onEnterDo = [s, b] {
+                 RefPtr<Node> hold(b);
+                 b->removeFromParentAndCleanup(false);
+                 s->addChild(b);
+             };
+         },
+         [](Scene* s, Node* p) { s->addChild(p); }, 1, 0, false},
+        {"exit removes a later sibling, which dies",
+         [](Scene* s, Node* p, Hooked* a, Hooked* b) {
+             s->addChild(p);
+             a->onExitDo = [p, b] { p->removeChild(b); };
+         },
+         [](Scene*, Node* p) { p->removeFromParent(); }, 1, 1, true},
+        {"clean-up removes a later sibling, which dies",
+         [](Scene* s, Node* p, Hooked* a, Hooked* b) {
+             s->addChild(p);
+             a->onCleanupDo = [p, b] { p->removeChild(b); };
+         },
+         [](Scene*, Node* p) { p->removeFromParent(); }, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = fixtures::runScene();
+        Tally tally;
+        RefPtr<Node> parent(Node::create());
+        auto* a = makeAutoreleased<Hooked>();
+        auto* b = makeAutoreleased<Hooked>();
+        b->tally = &tally;
+        parent->addChild(a);
+        parent->addChild(b);
+        headless::step();  // from now on the children are owned by their parent alone
+        c.arrange(scene, parent.get(), a, b);
+        c.act(scene, parent.get());
+        headless::step();
+        EXPECT_EQ(tally.enters, c.enters);
+        EXPECT_EQ(tally.cleanups, c.cleanups);
+        EXPECT_EQ(tally.dead, c.dead);
+        a->onEnterDo = a->onExitDo = a->onCleanupDo = nullptr;
+        parent.reset();
+        Director::getInstance()->reset();
+        EXPECT_TRUE(tally.dead);
+    }
+}

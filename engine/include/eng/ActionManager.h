@@ -2,8 +2,10 @@
 // Runs actions once per frame, first in the scheduler pass.
 //
 // An action added during a pass (or between frames) takes its first step in the next
-// pass; a paused target's actions gain no time. During each step the manager holds a
-// reference on the action and its target, so a callback may remove the target.
+// pass; a paused target's actions gain no time. The manager holds the action, not its
+// target: a node dies at its last release and its actions end with it. During each step
+// the manager holds a reference on the action and its target, so a callback may remove
+// the target.
 #include <cstddef>
 #include <vector>
 

@@ -3,7 +3,9 @@
 //
 // A relative name resolves to the first search path under which it exists; the
 // packaged resource directory is always tried last. Absolute names pass through.
-// The resolution cache is dropped whenever the search paths change.
+// The resolution cache is dropped whenever the search paths change and whenever a
+// file is written or removed through here; a cached answer whose file is gone is
+// looked up again.
 #include <cstdint>
 #include <optional>
 #include <string>

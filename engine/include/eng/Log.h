@@ -19,8 +19,8 @@ void softAssert(bool cond, const char* what);
 using LogSink = std::function<void(std::string_view line)>;
 void setLogSink(LogSink sink);
 
-// Captures every line (and counts assertions) while alive; restores the previous
-// sink when destroyed. Thread-safe.
+// Captures every line (and counts assertions) while alive; lines go to the sink
+// again when it is destroyed. One at a time: captures do not nest. Thread-safe.
 class LogCapture {
 public:
     explicit LogCapture(bool echo = false);
