@@ -7,7 +7,9 @@
 #include "Model/VelmoraWorld.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv.h"
+#include "Util/JniUtil.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -15,7 +17,7 @@
 namespace {
 
 // The connection, the protocol tables, the chat and shop stores, the script send buffer, the
-// status display's node tree, the audio engine and the host's voice player are reached
+// audio engine and the host's voice player are reached
 // through these calls; each is empty until its module is part of the client.
 void protocolTablesInit() { velmora_protocal_init(); }
 void protocolTablesDeinit() { velmora_protocal_deinit(); }
@@ -23,7 +25,7 @@ void chatStoreInit() {}
 void chatStoreDeinit() {}
 void shopStoreInit() {}
 void scriptSendBufferInit() { init_svrctrl(); }
-void statusNodeTreeRelease() {}
+void statusNodeTreeRelease() { velmora_setRootNode(nullptr); }
 void closeConnection() { NetManager::g_close(); }
 void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
 
@@ -48,7 +50,10 @@ void Utils::pauseMusic() { eng::log("music paused"); }
 void Utils::resumeMusic() { eng::log("music resumed"); }
 void Utils::pauseVoice() { eng::log("voice paused"); }
 void Utils::resumeVoice() { eng::log("voice resumed"); }
-void Utils::stopVoice() { eng::log("voice stopped"); }
+void Utils::stopVoice() {
+    eng::log("voice stopped");
+    JniUtil::stopPlayingRecord();
+}
 
 void replaceScene(eng::Scene* scene) { eng::Director::getInstance()->replaceScene(scene); }
 
