@@ -1,5 +1,6 @@
 // Random codes and bodies to the dispatcher, with a main role and a map scene in place so
-// that the chat and team handlers run: no crash, no read past the body, nothing leaked.
+// that the chat, team and map handlers run: no crash, no read past the body, nothing
+// leaked once the world the input ran in is taken down.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,22 +11,21 @@
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
 #include "Net/velmora_msgParse.h"
+#include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneRoleLayer.h"
 #include "Util/velmora_mem.h"
+#include "eng/Director.h"
 #include "eng/Log.h"
 
 namespace {
 // Lines of the allocation report other than its two headings: warnings and leaks.
 bool g_counting = false;
 int g_reportLines = 0;
-VelmoraRole* g_roles[2];
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    eng::setLogSink([](std::string_view line) {
-        if (g_counting && line.rfind("-------------mem", 0) != 0) ++g_reportLines;
-    });
+// A fresh map scene with the main role and one NPC, as after entering the game. Roles
+// autorelease themselves; the pool lets go of them at the reset.
+GameScene* buildWorld() {
     auto* me = new VelmoraRole();
     me->roleId = 1;
     GlobalData::setMainRole(me);
@@ -35,8 +35,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     npc->roleId = 2;
     scene->getRoleLayer()->addNpc(npc);
     scene->getRoleLayer()->addRole(me);
-    g_roles[0] = me;
-    g_roles[1] = npc;
+    return scene;
+}
+
+// Everything an input may have handed to a long-lived owner goes with that owner: the
+// roles (names, titles, bubbles), the scene and any screen a message asked for, the
+// world graph and the protocol tables.
+void takeWorldDown(GameScene* scene) {
+    GlobalData::freeMainRole();
+    scene->release();
+    VelmoraWorld::destroyInstance();
+    eng::Director::getInstance()->reset();
+    velmora_protocal_deinit();
+    velmora_protocal_init();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    eng::setLogSink([](std::string_view line) {
+        if (g_counting && line.rfind("-------------mem", 0) != 0) ++g_reportLines;
+    });
+    velmora_protocal_init();
     return 0;
 }
 
@@ -47,17 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t len = size - 2;
     auto* body = static_cast<char*>(std::malloc(len ? len : 1));
     if (len) std::memcpy(body, data + 2, len);
+    GameScene* scene = buildWorld();
     velmora_msgParse(code, body, static_cast<long>(len));
     std::free(body);
-    // Every tracked block that a handler made must have been freed or handed on to an
-    // owner that frees it. What lives on by design is let go first: the speakers' bubbles
-    // and the world graph (made by 0x1710), a registered object.
-    for (VelmoraRole* r : g_roles) {
-        velmora_freeEx(r->chatText, "fuzz/net_dispatch", __LINE__);
-        r->chatText = nullptr;
-        r->chatTextLen = 0;
-    }
-    VelmoraWorld::destroyInstance();
+    takeWorldDown(scene);
     g_counting = true;
     g_reportLines = 0;
     velmora_showMemLeak();

@@ -7,12 +7,17 @@
 #include <cstring>
 
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
+#include "eng/Log.h"
 #include "eng/Ref.h"
 #include "gui/RichText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     static const bool ready = [] {
+        eng::setLogSink([](std::string_view) {});
+        // Without its fonts no run is measured or placed, and wrapping is never reached.
+        eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/gui/"});
         RichText::setAnimationMaker([](const RichText::AnimationRequest&, eng::Size& frame) {
             frame = eng::Size(24, 24);
             return eng::Node::create();

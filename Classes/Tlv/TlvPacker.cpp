@@ -20,7 +20,10 @@ int TlvPacker::getTlvDatalen() {
     long total = 0;
     for (Tlv_common* t : tlvs) {
         int n = t->getTlvDatalen();
-        if (n < 0) return 0;  // an entry that cannot be an item spoils the whole script
+        if (n < 0) {  // an entry that cannot be an item spoils the whole script
+            eng::log("TlvPacker: an entry cannot be an item, script refused");
+            return 0;
+        }
         total += n;
     }
     if (total > INT_MAX) {

@@ -5,9 +5,14 @@
 #include "Tlv/Tlv.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
+#include "eng/Log.h"
 
 void Tlv_common::runOwnItem() {
     int len = getTlvDatalen();
+    if (len < 0) {
+        eng::log("Tlv_common: this window cannot be one item (a count too long for it), refused");
+        return;
+    }
     char* item = len > 0 ? getTlvData() : nullptr;
     if (item) start_svrctrl(item, len);
     VELMORA_FREE(item);

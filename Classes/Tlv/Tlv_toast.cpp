@@ -67,6 +67,14 @@ void Tlv_toast::show(const char* text) {
     toast->retain();
 }
 
+void Tlv_toast::onExit() {
+    eng::Layer::onExit();
+    if (curToast == this) {
+        curToast = nullptr;
+        autorelease();  // not release: the parent may already have let go of it
+    }
+}
+
 void Tlv_toast::closeToastSchedule(float) {
     eng::RefPtr<Tlv_toast> hold(this);
     unscheduleAllCallbacks();

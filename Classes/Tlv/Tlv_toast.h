@@ -11,6 +11,8 @@ public:
     // a null text or without a running scene.
     static void show(const char* text);
     void closeToastSchedule(float dt);
+    // Leaving with its scene, the scheduled end never comes: the extra reference goes here.
+    void onExit() override;
 
     // The toast on screen, or null.
     static Tlv_toast* current();

@@ -13,6 +13,7 @@
 #include "Tlv/Tlv_exitGame.h"
 #include "Tlv/Tlv_sendData.h"
 #include "TlvTestSupport.h"
+#include "eng/Log.h"
 #include "eng/Ref.h"
 
 using namespace tlvtest;
@@ -93,8 +94,10 @@ TEST(ScriptPacker, AnEntryThatCannotBeBuiltSpoilsTheScript) {
     packer.addTlv(new Tlv_clearData());
     packer.addTlv(new Tlv_addData(big.data(), static_cast<int>(big.size())));
     packer.addTlv(new Tlv_sendData(0x1301));
+    eng::LogCapture log;
     EXPECT_EQ(packer.getTlvDatalen(), 0);
     EXPECT_EQ(packer.getTlvData(), nullptr);
+    EXPECT_TRUE(log.contains("script refused"));
 }
 
 struct Counted : Tlv_addData {

@@ -29,7 +29,7 @@ std::string boxValue(const std::string& ok, const std::string& cancel, const std
 }
 
 // The box's node of that name ("ok", "cancel", "text"), if there is one.
-eng::Node* part(const char* name) {
+eng::Node* boxNode(const char* name) {
     if (!Tlv_msgbox::curMsgbox) return nullptr;
     std::function<eng::Node*(eng::Node*)> find = [&](eng::Node* at) -> eng::Node* {
         if (at->getName() == name) return at;
@@ -40,7 +40,7 @@ eng::Node* part(const char* name) {
     return find(Tlv_msgbox::curMsgbox);
 }
 
-QNButton* button(const char* name) { return dynamic_cast<QNButton*>(part(name)); }
+QNButton* button(const char* name) { return dynamic_cast<QNButton*>(boxNode(name)); }
 
 // Taps the middle of a button once the pop-in has ended.
 void press(const char* name) {
@@ -94,13 +94,13 @@ TEST_F(MessageBox, ButtonsAreLaidOutByTheirCount) {
     const eng::Rect& f = Tlv_msgbox::curMsgbox->getFrame();
     EXPECT_FLOAT_EQ(ok->getPositionX(), static_cast<float>(static_cast<int>(f.origin.x + f.size.width / 2)));
     EXPECT_EQ(button("cancel"), nullptr);
-    EXPECT_EQ(part("text"), nullptr);  // no text area for a text of length 0
+    EXPECT_EQ(boxNode("text"), nullptr);  // no text area for a text of length 0
 
     run(item(6, boxValue("OK", "NO", "t")));
     EXPECT_EQ(button("ok")->getAnchorPoint(), eng::Vec2(0, 0));
     EXPECT_EQ(button("cancel")->getAnchorPoint(), eng::Vec2(1, 0));
     EXPECT_EQ(button("cancel")->getCaption()->getMarkup(), "NO");
-    EXPECT_NE(part("text"), nullptr);
+    EXPECT_NE(boxNode("text"), nullptr);
 }
 
 TEST_F(MessageBox, PressingRunsTheScriptAfterTheBoxIsGone) {
@@ -142,6 +142,18 @@ TEST_F(MessageBox, ALongTextIsCutAtACharacterBoundary) {
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(box->getTlvDatalen(), 22 + 6 + 65535);
     VELMORA_FREE(built);
+}
+
+// A builder whose text its u16 count cannot hold shows nothing, and says so.
+TEST_F(MessageBox, BuilderWithATextOf64KiBShowsNothingAndLogsTheRefusal) {
+    eng::LogCapture log;
+    auto* box = new Tlv_msgbox();
+    box->setOkCaption(getStringCopy("OK"));
+    box->setText(getStringCopy(std::string(0x10000, 'a').c_str()));
+    box->run();
+    EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_TRUE(log.contains("refused"));
 }
 
 class WaitBox : public ScriptTest {};

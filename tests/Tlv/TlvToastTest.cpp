@@ -3,9 +3,12 @@
 
 #include "Tlv/Tlv_toast.h"
 #include "TlvTestSupport.h"
+#include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Menu.h"
 #include "eng/MenuItemSprite.h"
+#include "eng/Ref.h"
+#include "eng/Scene.h"
 #include "eng/Sprite.h"
 #include "gui/RichText.h"
 
@@ -55,6 +58,16 @@ TEST_F(Toast, TouchesReachTheScreenBelowIt) {
     eng::headless::tap(below->convertToWorldSpace(eng::Vec2(60, 24)));
     EXPECT_EQ(reached, 1);
     EXPECT_NE(Tlv_toast::current(), nullptr);
+}
+
+TEST_F(Toast, GoesWithTheSceneThatHoldsIt) {
+    Tlv_toast::show("notice");
+    eng::RefPtr<Tlv_toast> watch(Tlv_toast::current());
+    ASSERT_NE(watch.get(), nullptr);
+    eng::Director::getInstance()->replaceScene(eng::Scene::create());
+    eng::headless::stepFrames(2);
+    EXPECT_EQ(Tlv_toast::current(), nullptr);
+    EXPECT_EQ(watch->getReferenceCount(), 1u);  // only the watch here holds it
 }
 
 } // namespace
