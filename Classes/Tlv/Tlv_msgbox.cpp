@@ -6,19 +6,17 @@
 #include "Tlv/Tlv.h"
 #include "Tlv/Tlv_exitGame.h"
 #include "Util/VisibleRect.h"
-#include "gui/QNRichTextScrollView.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
 #include "eng/Director.h"
-#include "eng/Label.h"
 #include "eng/Log.h"
 #include "eng/Menu.h"
-#include "eng/MenuItemSprite.h"
 #include "eng/Scale9Sprite.h"
 #include "eng/ScaleTo.h"
 #include "eng/Scene.h"
 #include "eng/Sequence.h"
-#include "eng/Sprite.h"
+#include "gui/QNButton.h"
+#include "gui/QNRichTextScrollView.h"
 
 Tlv_msgbox* Tlv_msgbox::curMsgbox = nullptr;
 
@@ -26,8 +24,6 @@ namespace {
 
 constexpr const char* kFrame = "gui/frame_9.png";
 constexpr const char* kButton = "gui/nbtn_blue.png";
-constexpr const char* kButtonFont = "FZHei-B01S";
-constexpr float kButtonFontSize = 24;
 
 int textBytes(const char* s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 
@@ -208,28 +204,22 @@ void Tlv_msgbox::layout(const char* value, int len) {
     menu->setPosition(0, 0);
     addChild(menu);
     bool two = textBytes(okCaption) > 0 && textBytes(cancelCaption) > 0;
-    // Buttons are sprite menu items with their caption until the widget kit's button exists.
     auto addButton = [&](const char* caption, bool ok) {
         if (textBytes(caption) == 0) return;
-        eng::Sprite* picture = eng::Sprite::create(kButton);
-        if (!picture) picture = eng::Sprite::create();
-        auto* item = eng::MenuItemSprite::create(picture, nullptr, [this, ok](eng::Ref*) { pressed(ok); });
-        eng::Label* label = eng::Label::createWithSystemFont(caption, kButtonFont, kButtonFontSize);
-        label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-        label->setPosition(item->getContentSize().width / 2, item->getContentSize().height / 2);
-        item->addChild(label, 1);
+        QNButton* button = QNButton::create(kButton, caption, [this, ok](eng::Ref*) { pressed(ok); });
+        if (!button) return;
         if (!two) {
-            item->setAnchorPoint(eng::Vec2(0.5f, 0));
-            item->setPosition(xMiddle, yButton);
+            button->setAnchorPoint(eng::Vec2(0.5f, 0));
+            button->setPosition(xMiddle, yButton);
         } else if (ok) {
-            item->setAnchorPoint(eng::Vec2(0, 0));
-            item->setPosition(xLeft, yButton);
+            button->setAnchorPoint(eng::Vec2(0, 0));
+            button->setPosition(xLeft, yButton);
         } else {
-            item->setAnchorPoint(eng::Vec2(1, 0));
-            item->setPosition(xRight, yButton);
+            button->setAnchorPoint(eng::Vec2(1, 0));
+            button->setPosition(xRight, yButton);
         }
-        item->setName(ok ? "ok" : "cancel");
-        menu->addChild(item);
+        button->setName(ok ? "ok" : "cancel");
+        menu->addChild(button);
     };
     addButton(okCaption, true);
     addButton(cancelCaption, false);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Util/ResourceName.h"
 #include "eng/EaseElasticOut.h"
 #include "eng/Log.h"
 #include "eng/Scale9Sprite.h"
@@ -12,31 +13,33 @@
 
 namespace {
 
-// A frame of the cache first, else an image file; never null, so a bad name cannot
-// take a window down with it.
-eng::Sprite* sprite(const std::string& name) {
-    eng::Sprite* s = nullptr;
-    if (eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name))
-        s = eng::Sprite::createWithSpriteFrame(frame);
-    else if (!name.empty())
-        s = eng::Sprite::create(name);
-    if (!s) {
-        eng::log("QNButton: no image '%s'", name.c_str());
-        s = eng::Sprite::create();
+// Image names may come from server data: only a relative resource name is looked up; any
+// other is a missing picture. A frame of the cache first, else an image file; null when
+// neither, after a log line.
+template <class Picture>
+Picture* lookUp(const std::string& name) {
+    if (!ResourceName::isAcceptable(name)) {
+        eng::log("QNButton: image name of %zu bytes refused", name.size());
+        return nullptr;
     }
-    return s;
+    Picture* p = nullptr;
+    if (eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name))
+        p = Picture::createWithSpriteFrame(frame);
+    else
+        p = Picture::create(name);
+    if (!p) eng::log("QNButton: no image '%s'", name.c_str());
+    return p;
+}
+
+// Never null, so a bad name cannot take a window down with it.
+eng::Sprite* sprite(const std::string& name) {
+    eng::Sprite* s = lookUp<eng::Sprite>(name);
+    return s ? s : eng::Sprite::create();
 }
 
 eng::Scale9Sprite* scale9(const std::string& name, const eng::Size& size) {
-    eng::Scale9Sprite* s = nullptr;
-    if (eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name))
-        s = eng::Scale9Sprite::createWithSpriteFrame(frame);
-    else if (!name.empty())
-        s = eng::Scale9Sprite::create(name);
-    if (!s) {
-        eng::log("QNButton: no image '%s'", name.c_str());
-        s = eng::Scale9Sprite::create();
-    }
+    eng::Scale9Sprite* s = lookUp<eng::Scale9Sprite>(name);
+    if (!s) s = eng::Scale9Sprite::create();
     s->setContentSize(size);
     return s;
 }

@@ -6,7 +6,9 @@
 // It reacts to touches only as an item of a Menu: pressed when a touch begins on it,
 // released when the touch ends, is cancelled or moves off it; the menu callback runs
 // only when the touch ends on it. Image names are tried first as sprite-frame names,
-// then as image files; a name that is neither gives an empty image and a log line.
+// then as image files; a name that is neither gives an empty image and a log line. Names
+// may come from server data: one that is not a relative resource name (Util/ResourceName.h)
+// is not looked up at all, and counts as missing.
 #include <functional>
 #include <string>
 

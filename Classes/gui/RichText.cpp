@@ -208,10 +208,24 @@ char* RichText::wrapFontStyle(const char* text, int length, const FontStyle& sty
 
 // ---- the node ------------------------------------------------------------------------------------
 
+namespace {
+// A replaced seam may hold whatever its installer captured; an engine reset puts both
+// defaults back, so nothing outlives the one who installed it.
+void restoreSeamsOnReset() {
+    static const bool hooked = (eng::Director::addResetHook([] {
+        scriptRunner() = runWithInterpreter;
+        animationMaker() = makeAnimationRole;
+    }), true);
+    (void)hooked;
+}
+} // namespace
+
 void RichText::setScriptRunner(ScriptRunner runner) {
+    restoreSeamsOnReset();
     scriptRunner() = runner ? std::move(runner) : ScriptRunner(runWithInterpreter);
 }
 void RichText::setAnimationMaker(AnimationMaker maker) {
+    restoreSeamsOnReset();
     animationMaker() = maker ? std::move(maker) : AnimationMaker(makeAnimationRole);
 }
 

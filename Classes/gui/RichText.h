@@ -40,14 +40,15 @@ public:
     static constexpr int64_t kMaxExtent = 1 << 16;
 
     // Where a touched link's script goes: start_svrctrl unless replaced (tests watch it
-    // here; null puts start_svrctrl back). The bytes are a copy valid during the call.
+    // here; null, or an engine reset, puts start_svrctrl back). The bytes are a copy valid
+    // during the call.
     using ScriptRunner = std::function<void(const char* script, long length)>;
     static void setScriptRunner(ScriptRunner runner);
 
     // Frame animations: the registry's three file paths (already checked and built) and the
     // action to loop. The maker registers the files, creates the player, starts the action
     // looping and gives its frame size; null when it cannot. By default the AnimationRole
-    // player (tests replace it; null puts it back).
+    // player (tests replace it; null, or an engine reset, puts it back).
     struct AnimationRequest {
         std::string name, action;
         std::string texturePath, plistPath, descriptionPath;

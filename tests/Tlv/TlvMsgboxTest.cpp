@@ -12,6 +12,8 @@
 #include "eng/Menu.h"
 #include "eng/MenuItemSprite.h"
 #include "eng/Sprite.h"
+#include "gui/QNButton.h"
+#include "gui/RichText.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 
@@ -26,7 +28,8 @@ std::string boxValue(const std::string& ok, const std::string& cancel, const std
            s32(static_cast<int>(okScript.size())) + okScript + s32(static_cast<int>(cancelScript.size())) + cancelScript;
 }
 
-eng::MenuItemSprite* button(const char* name) {
+// The box's node of that name ("ok", "cancel", "text"), if there is one.
+eng::Node* boxNode(const char* name) {
     if (!Tlv_msgbox::curMsgbox) return nullptr;
     std::function<eng::Node*(eng::Node*)> find = [&](eng::Node* at) -> eng::Node* {
         if (at->getName() == name) return at;
@@ -34,13 +37,15 @@ eng::MenuItemSprite* button(const char* name) {
             if (eng::Node* f = find(c)) return f;
         return nullptr;
     };
-    return dynamic_cast<eng::MenuItemSprite*>(find(Tlv_msgbox::curMsgbox));
+    return find(Tlv_msgbox::curMsgbox);
 }
+
+QNButton* button(const char* name) { return dynamic_cast<QNButton*>(boxNode(name)); }
 
 // Taps the middle of a button once the pop-in has ended.
 void press(const char* name) {
     eng::headless::advance(0.4f);
-    eng::MenuItemSprite* b = button(name);
+    QNButton* b = button(name);
     ASSERT_NE(b, nullptr);
     eng::Vec2 mid = b->convertToWorldSpace(eng::Vec2(b->getContentSize().width / 2, b->getContentSize().height / 2));
     eng::headless::tap(mid);
@@ -80,17 +85,22 @@ TEST_F(MessageBox, ASecondBoxReplacesTheFirstWithoutRunningItsScripts) {
 
 TEST_F(MessageBox, ButtonsAreLaidOutByTheirCount) {
     run(item(6, boxValue("OK", "", "")));
-    eng::MenuItemSprite* ok = button("ok");
+    QNButton* ok = button("ok");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->getAnchorPoint(), eng::Vec2(0.5f, 0));
+    ASSERT_NE(ok->getCaption(), nullptr);
+    EXPECT_EQ(ok->getCaption()->getMarkup(), "OK");
+    EXPECT_EQ(ok->getContentSize(), eng::Size(120, 48)) << "the button's own picture";
     const eng::Rect& f = Tlv_msgbox::curMsgbox->getFrame();
     EXPECT_FLOAT_EQ(ok->getPositionX(), static_cast<float>(static_cast<int>(f.origin.x + f.size.width / 2)));
     EXPECT_EQ(button("cancel"), nullptr);
-    EXPECT_EQ(button("text"), nullptr);  // no text area for a text of length 0
+    EXPECT_EQ(boxNode("text"), nullptr);  // no text area for a text of length 0
 
     run(item(6, boxValue("OK", "NO", "t")));
     EXPECT_EQ(button("ok")->getAnchorPoint(), eng::Vec2(0, 0));
     EXPECT_EQ(button("cancel")->getAnchorPoint(), eng::Vec2(1, 0));
+    EXPECT_EQ(button("cancel")->getCaption()->getMarkup(), "NO");
+    EXPECT_NE(boxNode("text"), nullptr);
 }
 
 TEST_F(MessageBox, PressingRunsTheScriptAfterTheBoxIsGone) {

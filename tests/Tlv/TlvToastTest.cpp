@@ -5,8 +5,12 @@
 #include "TlvTestSupport.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
+#include "eng/Menu.h"
+#include "eng/MenuItemSprite.h"
 #include "eng/Ref.h"
 #include "eng/Scene.h"
+#include "eng/Sprite.h"
+#include "gui/RichText.h"
 
 using namespace tlvtest;
 
@@ -28,13 +32,32 @@ TEST_F(Toast, ANewToastReplacesTheOldAndOnlyItsThreeSecondsCount) {
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
-TEST_F(Toast, NullTextShowsNothingAndControlBytesAreHarmless) {
+TEST_F(Toast, NullTextShowsNothingAndControlBytesBecomeSpaces) {
     Tlv_toast::show(nullptr);
     EXPECT_EQ(Tlv_toast::current(), nullptr);
     Tlv_toast::show("a\x01\x02\x1f" "b");  // would be markup codes if passed through
-    EXPECT_NE(Tlv_toast::current(), nullptr);
+    ASSERT_NE(Tlv_toast::current(), nullptr);
+    eng::Node* bg = Tlv_toast::current()->getChildByTag(1);
+    ASSERT_NE(bg, nullptr);
+    ASSERT_EQ(bg->getChildrenCount(), 1u);
+    auto* text = dynamic_cast<RichText*>(bg->getChildren()[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->getMarkup().find("a   b"), std::string::npos) << "each control byte became a space";
     eng::headless::advance(3.2f);
     EXPECT_EQ(Tlv_toast::current(), nullptr);
+}
+
+TEST_F(Toast, TouchesReachTheScreenBelowIt) {
+    static int reached = 0;
+    reached = 0;
+    auto* below = eng::MenuItemSprite::create(eng::Sprite::create("gui/nbtn_blue.png"), nullptr,
+                                              [](eng::Ref*) { ++reached; });
+    below->setPosition(VisibleRect::top().x, VisibleRect::top().y - 50);  // under the strip
+    scene->addChild(eng::Menu::create({below}));
+    Tlv_toast::show("notice");
+    eng::headless::tap(below->convertToWorldSpace(eng::Vec2(60, 24)));
+    EXPECT_EQ(reached, 1);
+    EXPECT_NE(Tlv_toast::current(), nullptr);
 }
 
 TEST_F(Toast, GoesWithTheSceneThatHoldsIt) {

@@ -218,6 +218,40 @@ TEST_F(QNButtonTest, ImagesComeFromFramesThenFiles) {
     EXPECT_TRUE(log.contains("QNButton: no image 'gui/none.png'"));
 }
 
+TEST_F(QNButtonTest, HostileImageNamesAreMissingPicturesEvenWhereAFileWouldAnswer) {
+    const std::string names[] = {
+        "../gui/btn.png", "gui/../../btn.png", "/gui/btn.png", "gui\\btn.png", std::string("gui/btn.png\0x", 13),
+        "gui/\x01btn.png", std::string(300, 'a'), "",
+    };
+    eng::TextureCache* textures = eng::TextureCache::getInstance();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        textures->registerImage(name, 100, 40);
+        eng::SpriteFrameCache::getInstance()->addSpriteFrame(
+            eng::SpriteFrame::create(textures->addImage("gui/btn.png")), name);
+        eng::LogCapture log;
+        std::vector<QNButton*> made = {
+            QNButton::create(name, "", [](eng::Ref*) {}, name.c_str()),
+            QNButton::createWithScale9(name, "", eng::Size(0, 0), [](eng::Ref*) {}, name.c_str()),
+        };
+        for (QNButton* b : made) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->getContentSize(), eng::Size(0, 0));
+        }
+        QNButton* b = made[0];
+        b->setImage(name);
+        b->setTopImg(name);
+        b->setBottomImg(name);
+        EXPECT_EQ(b->getNormalImage()->getContentSize(), eng::Size(0, 0));
+        EXPECT_EQ(b->getTopImage()->getContentSize(), eng::Size(0, 0));
+        EXPECT_EQ(b->getBottomImage()->getContentSize(), eng::Size(0, 0));
+        // A pressed image is a C string: a NUL ends its name before the hostile bytes.
+        size_t refused = name.find('\0') == std::string::npos ? 7 : 5;
+        EXPECT_EQ(log.count("QNButton: image name of"), refused);
+        EXPECT_FALSE(log.contains("no image")) << "a refused name is never echoed";
+    }
+}
+
 TEST_F(QNButtonTest, NineSliceButtonTakesItsSize) {
     QNButton* button =
         QNButton::createWithScale9("gui/btn.png", "", eng::Size(240, 60), [](eng::Ref*) {}, "gui/btn_down.png");

@@ -17,7 +17,6 @@ class RichTextAnimationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::FileUtils::getInstance()->setSearchPaths({std::string(VELMORA_FIXTURES) + "/anim"});
-        RichText::setAnimationMaker(nullptr);  // the player, whatever an earlier test installed
         scene_ = fixtures::runScene();
         eng::headless::step(0);
     }

@@ -255,3 +255,28 @@ TEST_F(RichTextLayout, InvisibleTextTakesNoTouch) {
     eng::headless::tap({105, 112});
     EXPECT_TRUE(scripts.empty());
 }
+
+// Seams installed by one test never reach the next: the engine reset between tests puts
+// the interpreter and the frame-animation player back.
+TEST_F(RichTextLayout, EngineResetPutsTheDefaultSeamsBack) {
+    static int stale = 0;
+    stale = 0;
+    RichText::setScriptRunner([](const char*, long) { ++stale; });
+    RichText::setAnimationMaker([](const RichText::AnimationRequest&, eng::Size&) {
+        ++stale;
+        return eng::Node::create();
+    });
+    eng::Director::getInstance()->reset();
+    eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/gui/"});
+    scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+
+    eng::LogCapture log;
+    std::string m = MarkupBuilder().linkBegin("S1").text("AA").linkEnd().animation("nobody", "walk").str();
+    RichText* t = place(m);
+    eng::headless::step();
+    eng::headless::tap({105, 112});
+    EXPECT_EQ(stale, 0);
+    EXPECT_TRUE(log.contains("start_svrctrl: 2 bytes")) << "the link went to the interpreter";
+    EXPECT_EQ(t->getChildrenCount(), 1u) << "the player found no such animation and placed nothing";
+}
