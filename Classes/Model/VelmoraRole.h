@@ -31,6 +31,13 @@ public:
     // Stand state; direction 8 (not set) becomes 0.
     void stand();
 
+    // The main role's roaming.
+    void autoWalk() { autoWalking = true; }
+    void stopAutoWalk() { autoWalking = false; }
+    bool isAutoWalking() const { return autoWalking; }
+    // Shows the bubble text above the head; nothing without a text.
+    void showChat(bool) {}
+
     void setTracking(bool on);
     void setTrackingRoleId(int roleId) { trackingRoleId_ = roleId; }
     static bool tracking;
@@ -60,4 +67,5 @@ private:
     velmoraPointSt* path_ = nullptr;
     int pathCount_ = 0;
     int trackingRoleId_ = 0;
+    bool autoWalking = false;
 };

@@ -1,6 +1,7 @@
 #include "Model/VelmoraWorld.h"
 
 #include "Util/velmora_mem.h"
+#include "eng/Log.h"
 
 VelmoraWorld* VelmoraWorld::s_instance = nullptr;
 
@@ -19,3 +20,6 @@ void VelmoraWorld::destroyInstance() {
     delete s_instance;
     s_instance = nullptr;
 }
+
+// The graph is not decoded yet.
+void VelmoraWorld::loadWorldPath(const char*, long len) { eng::log("loadWorldPath: %ld bytes, not decoded yet", len); }

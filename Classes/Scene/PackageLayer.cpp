@@ -1,5 +1,8 @@
 #include "Scene/PackageLayer.h"
 
+#include "Net/velmora_item.h"
+#include "Util/velmora_mem.h"
+
 PackageLayer* PackageLayer::s_instance = nullptr;
 
 PackageLayer* PackageLayer::getInstance() { return s_instance; }
@@ -7,3 +10,9 @@ PackageLayer* PackageLayer::getInstance() { return s_instance; }
 // The list is filled by updatePackageGridList, which arrives with the inventory's records;
 // until then it is always empty.
 void PackageLayer::freePackageGrids() {}
+
+// No grid list is kept yet: the texts it would take over are freed.
+void PackageLayer::updatePackageGridList(int16_t count, VelmoraPackageGridSt* grids) {
+    if (!grids) return;
+    for (int i = 0; i < count; ++i) VELMORA_FREE(grids[i].info);
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include "Tlv/Tlv_common.h"
+
+// Item 1: closes the window with this id (0: the top client popup).
+class Tlv_closeWin : public Tlv_common {
+public:
+    void setWinId(int id) { winId = id; }
+    char* getTlvData() override;
+    int getTlvDatalen() override { return 10; }
+
+private:
+    int winId = 0;
+};

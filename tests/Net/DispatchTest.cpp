@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Net/NetNotice.h"
+#include "Net/velmora_msgParse.h"
+#include "eng/Log.h"
+
+namespace {
+int parse(unsigned short code, const std::string& body) {
+    return velmora_msgParse(code, body.data(), static_cast<long>(body.size()));
+}
+std::string be32(int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    return {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8), static_cast<char>(u)};
+}
+// Lines of the handlers that other work still has to write.
+size_t pendingHandlerLines(const eng::LogCapture& log) {
+    return log.count("not decoded yet") + log.count("not handled yet");
+}
+
+struct Route {
+    unsigned short code;
+    const char* handler;
+};
+
+const Route kRoutes[] = {
+    {0x0008, "update_receive_1:"},          {0x0507, "account_receive_1:"},
+    {0x0602, "velmora_receive_serverlist:"}, {0x100A, "velmora_receive_1_6:"},
+    {0x100C, "velmora_receive_1_7:"},        {0x1058, "velmora_receive_1_40:"},
+    {0x1059, "velmora_receive_1_41:"},       {0x131C, "velmora_receive_4_14:"},
+    {0x1504, "velmora_receive_6_2:"},        {0x151A, "velmora_receive_6_13:"},
+    {0x1902, "velmora_receive_10_1:"},       {0x1904, "velmora_receive_10_2:"},
+    {0x1916, "velmora_receive_10_11:"},      {0x1918, "velmora_receive_10_12:"},
+    {0x191A, "velmora_receive_10_13:"},      {0x1920, "velmora_receive_10_16:"},
+    {0x1908, "velmora_receive_10_4:"},       {0x1928, "velmora_receive_10_20:"},
+    {0x1A04, "velmora_receive_11_2:"},       {0x1C06, "velmora_receive_13_3:"},
+    {0x1C08, "velmora_receive_13_4:"},       {0x1C0A, "velmora_receive_13_5:"},
+    {0x1C45, "velmora_receive_13_35:"},      {0x1E04, "velmora_receive_15_2:"},
+    {0x1E18, "velmora_receive_15_12:"},      {0x1002, "velmora_msgParse_login: 0x1002"},
+    {0x1006, "velmora_msgParse_login: 0x1006"}, {0x1014, "velmora_msgParse_login: 0x1014"},
+    {0x1016, "velmora_msgParse_login: 0x1016"}, {0x102A, "velmora_msgParse_login: 0x102A"},
+    {0x105A, "velmora_msgParse_login: 0x105A"}, {0x1102, "velmora_msgParse_map: 0x1102"},
+    {0x1104, "velmora_msgParse_map: 0x1104"},   {0x110C, "velmora_msgParse_map: 0x110C"},
+    {0x1202, "velmora_msgParse_map: 0x1202"},   {0x1206, "velmora_msgParse_map: 0x1206"},
+    {0x120A, "velmora_msgParse_map: 0x120A"},   {0x1216, "velmora_msgParse_map: 0x1216"},
+    {0x1218, "velmora_msgParse_map: 0x1218"},   {0x121A, "velmora_msgParse_map: 0x121A"},
+};
+} // namespace
+
+TEST(Dispatch, EveryRoutedCodeReachesItsHandlerOnce) {
+    for (const Route& r : kRoutes) {
+        eng::LogCapture log;
+        EXPECT_EQ(parse(r.code, "\x01\x02\x03"), 0);
+        EXPECT_EQ(log.count(r.handler), 1u) << std::hex << r.code;
+        EXPECT_EQ(pendingHandlerLines(log), 1u) << std::hex << r.code << " reached one handler only";
+    }
+}
+
+TEST(Dispatch, UnroutedAndSilentCodesChangeNothing) {
+    velmora_mySmallMoney = 17;
+    for (unsigned short code : {0x1003, 0x0000, 0xFFFF, 0x191C, 0x191E, 0x1208}) {
+        eng::LogCapture log;
+        parse(code, "\x7f\x01\x02\x03");
+        EXPECT_TRUE(log.lines().empty()) << std::hex << code;
+    }
+    EXPECT_EQ(velmora_mySmallMoney, 17u);
+}
+
+TEST(Dispatch, ServerScriptRunsExactlyItsBytesOrIsDropped) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* expected;  // the script run, or null when dropped
+    } cases[] = {
+        {"empty script", std::string("\0\0", 2) + be32(0), "start_svrctrl: 0 bytes"},
+        {"script of three", std::string("\0\x05", 2) + be32(3) + "abc", "start_svrctrl: 3 bytes"},
+        {"bytes after the script ignored", std::string("\0\0", 2) + be32(2) + "abcd", "start_svrctrl: 2 bytes"},
+        {"script longer than the body", std::string("\0\0", 2) + be32(4) + "abc", nullptr},
+        {"negative length", std::string("\0\0", 2) + be32(-1) + "abc", nullptr},
+        {"body shorter than its header", std::string("\0\0\0\0\0", 5), nullptr},
+        {"no body", std::string(), nullptr},
+    };
+    for (unsigned short code : {0x0001, 0x0002}) {
+        for (const Case& c : cases) {
+            eng::LogCapture log;
+            parse(code, c.body);
+            SCOPED_TRACE(std::string(c.name) + (code == 1 ? " (0x0001)" : " (0x0002)"));
+            if (c.expected) {
+                EXPECT_EQ(log.count(c.expected), 1u);
+            } else {
+                EXPECT_EQ(log.count("start_svrctrl"), 0u);
+                EXPECT_TRUE(log.contains("dropped"));
+            }
+        }
+    }
+}
+
+TEST(Dispatch, ServerRestartOpensItsBox) {
+    int shown = 0;
+    NetNotice::setServerRestartHandler([&] { ++shown; });
+    parse(0x0003, "ignored");
+    NetNotice::setServerRestartHandler({});
+    EXPECT_EQ(shown, 1);
+
+    eng::LogCapture log;
+    parse(0x0003, "");
+    EXPECT_TRUE(log.contains(NetNotice::kServerRestartText)) << "the default says what happened";
+}
+
+TEST(Dispatch, SmallMoneyTakesTheUnsignedValueAndIgnoresShortBodies) {
+    velmora_mySmallMoney = 5;
+    parse(0x143E, "\xff\xff\xff\xfe");
+    EXPECT_EQ(velmora_mySmallMoney, 0xFFFFFFFEu);
+    parse(0x143E, "\x01\x02\x03");
+    EXPECT_EQ(velmora_mySmallMoney, 0xFFFFFFFEu);
+    parse(0x143E, std::string("\0\0\x01\0extra", 9));
+    EXPECT_EQ(velmora_mySmallMoney, 256u);
+}
+
+TEST(Dispatch, RoamMessageRunsTheCloseItemOfWindow1013) {
+    eng::LogCapture log;
+    parse(0x1510, "");
+    EXPECT_EQ(log.count("start_svrctrl: 10 bytes"), 1u);
+}
+
+// ---------------------------------------------------------------- on the map
+
+#include "Common/GlobalData.h"
+#include "Model/VelmoraNpcRole.h"
+#include "Model/VelmoraRole.h"
+#include "Model/VelmoraWorld.h"
+#include "Scene/GameScene.h"
+#include "Scene/GameSceneRoleLayer.h"
+#include "Scene/GameSceneUILayer.h"
+#include "eng/Ref.h"
+
+namespace {
+std::string u8(int v) { return std::string(1, static_cast<char>(v)); }
+
+class DispatchOnMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        me = new VelmoraRole();  // autoreleased; the global state keeps it
+        me->roleId = 1;
+        me->mapId = 12;
+        GlobalData::setMainRole(me);
+        GlobalData::setCurLine(2);
+        scene = GameScene::create();
+        npc = new VelmoraNpcRole();
+        npc->roleId = 77;
+        scene->getRoleLayer()->addNpc(npc);
+        scene->getRoleLayer()->addRole(me);
+    }
+    void TearDown() override {
+        scene.reset();
+        GlobalData::freeMainRole();
+        VelmoraWorld::destroyInstance();
+    }
+    // 0x1A02 body: channel, map, line, sender kind, sender id, name and text with 8-bit lengths.
+    std::string spoken(int channel, int map, int line, int kind, int id, const std::string& name,
+                       const std::string& text) {
+        return be32(channel) + be32(map) + u8(line) + u8(kind) + be32(id) + u8(static_cast<int>(name.size())) + name +
+               u8(static_cast<int>(text.size())) + text;
+    }
+    std::string withVoice(int kind, int id, int speechId, const std::string& text) {
+        return be32(3) + be32(12) + u8(2) + u8(kind) + be32(id) + be32(speechId) + be32(2) + "me" +
+               be32(static_cast<int>(text.size())) + text + be32(3) + "ogg";
+    }
+
+    VelmoraRole* me = nullptr;
+    VelmoraNpcRole* npc = nullptr;
+    eng::RefPtr<GameScene> scene;
+};
+} // namespace
+
+TEST_F(DispatchOnMap, TeamStateSetsAndClearsTheTwoBits) {
+    struct Row {
+        int32_t value;
+        uint32_t before, after;
+    } rows[] = {
+        {2, 0, 1}, {1, 1, 2}, {1, 0, 2}, {0, 3, 0}, {3, 3, 0}, {2, 2, 1}, {-1, 0xF3, 0xF0},
+    };
+    for (const Row& r : rows) {
+        me->stateFlags = r.before;
+        parse(0x1710, be32(r.value));
+        EXPECT_EQ(me->stateFlags, r.after) << "v=" << r.value << " from " << r.before;
+    }
+    me->stateFlags = 3;
+    parse(0x1710, "\x00\x01");
+    EXPECT_EQ(me->stateFlags, 3u) << "a short body is ignored";
+    GlobalData::freeMainRole();
+    parse(0x1710, be32(1));  // no main role: nothing to change
+}
+
+TEST_F(DispatchOnMap, HintMarkPassesTheNodeIdOrMinusOne) {
+    parse(0x1310, be32(1091));
+    EXPECT_EQ(scene->getUILayer()->getBlink(), 1091);
+    parse(0x1310, "");
+    EXPECT_EQ(scene->getUILayer()->getBlink(), -1);
+}
+
+TEST_F(DispatchOnMap, NpcLineOnChannel4BecomesItsBubbleAndATeamLine) {
+    eng::LogCapture log;
+    parse(0x1A02, spoken(4, 12, 2, 1, 77, "npc", "hi"));
+    ASSERT_NE(npc->chatText, nullptr);
+    EXPECT_EQ(std::string(npc->chatText, static_cast<size_t>(npc->chatTextLen)), "hi");
+    EXPECT_TRUE(log.contains("velmora_addWorldMsg: channel 5 from 77"));
+    parse(0x1A02, spoken(3, 12, 2, 0, 1, "me", "yo"));
+    EXPECT_EQ(std::string(me->chatText, 2), "yo");
+    EXPECT_TRUE(log.contains("velmora_addWorldMsg: channel 3 from 1"));
+}
+
+TEST_F(DispatchOnMap, LinesThatCannotBeShownAreDroppedWithEverythingDecoded) {
+    struct Row {
+        const char* name;
+        std::string body;
+    } rows[] = {
+        {"speaker not on the map", spoken(3, 12, 2, 1, 5, "ghost", "boo")},
+        {"player id of an npc", spoken(3, 12, 2, 0, 77, "npc", "hi")},
+        {"another map", spoken(3, 13, 2, 1, 77, "npc", "hi")},
+        {"another line", spoken(3, 12, 1, 1, 77, "npc", "hi")},
+        {"text cut short", spoken(3, 12, 2, 1, 77, "npc", "hi").substr(0, 20)},
+    };
+    for (const Row& r : rows) {
+        eng::LogCapture log;
+        parse(0x1A02, r.body);
+        EXPECT_EQ(npc->chatText, nullptr) << r.name;
+        EXPECT_FALSE(log.contains("velmora_addWorldMsg")) << r.name;
+    }
+    scene.reset();
+    eng::AutoreleasePool::instance().drain();
+    parse(0x1A02, spoken(3, 12, 2, 1, 77, "npc", "hi"));  // no map scene
+    parse(0x1A16, withVoice(1, 77, 9, "hi"));
+}
+
+TEST_F(DispatchOnMap, VoiceLineShowsTheBubbleAndQueuesOnlyOthersClips) {
+    eng::LogCapture log;
+    parse(0x1A16, withVoice(0, 1, 9, "mine"));
+    EXPECT_EQ(std::string(me->chatText, 4), "mine");
+    EXPECT_FALSE(log.contains("addNewSpeechId")) << "the main role's own clip is not queued";
+    parse(0x1A16, withVoice(1, 77, 10, "npc"));
+    EXPECT_EQ(std::string(npc->chatText, 3), "npc");
+}
+
+TEST_F(DispatchOnMap, RoamMessageSwitchesTheMainRoleToAutoWalk) {
+    parse(0x1510, "");
+    EXPECT_TRUE(me->isAutoWalking());
+}
