@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Common/ServerHost.h"
 #include "NativeEntry.h"
 #include "eng/Application.h"
 #include "eng/Director.h"
@@ -22,8 +23,10 @@ int main(int argc, char** argv) {
             opts.maxFrames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--fast") == 0) {
             opts.realTime = false;
+        } else if (std::strcmp(argv[i], ServerHost::kFlag) == 0 && i + 1 < argc) {
+            ServerHost::setCommandLineHost(argv[++i]);
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: velmora [--frames N] [--fast]\n");
+            std::printf("usage: velmora [--frames N] [--fast] [--server HOST]\n");
             return 0;
         }
     }

@@ -1,9 +1,10 @@
 #include "Common/GlobalData.h"
 
 #include <cstring>
-#include <map>
 
 #include "Model/VelmoraRole.h"
+#include "eng/ProtectedStore.h"
+#include "eng/UserDefault.h"
 
 int GlobalData::velmora_serverVersion = 0;
 char GlobalData::account[1024] = {};
@@ -16,24 +17,18 @@ bool GlobalData::newplayerEnter = false;
 
 namespace {
 
-// The settings store and the protected store of the platform take these calls. Until they
-// exist, settings live for the session only and the password is not kept at all, which is
-// the one form that never leaves it readable.
-std::map<std::string, std::string>& sessionSettings() {
-    static auto* s = new std::map<std::string, std::string>;
-    return *s;
+// Written to storage at once by the settings store.
+void settingsSetString(const char* key, const char* value) {
+    eng::UserDefault::getInstance()->setStringForKey(key, value ? value : "");
 }
 
-void settingsSetString(const char* key, const char* value) { sessionSettings()[key] = value ? value : ""; }
+std::string settingsGetString(const char* key) { return eng::UserDefault::getInstance()->getStringForKey(key); }
 
-std::string settingsGetString(const char* key) {
-    auto it = sessionSettings().find(key);
-    return it == sessionSettings().end() ? std::string() : it->second;
+void protectedStoreSet(const char* key, const char* value) {
+    eng::ProtectedStore::getInstance()->setString(key, value ? value : "");
 }
 
-void protectedStoreSet(const char* /*key*/, const char* /*value*/) {}
-
-std::string protectedStoreGet(const char* /*key*/) { return {}; }
+std::string protectedStoreGet(const char* key) { return eng::ProtectedStore::getInstance()->getString(key); }
 
 } // namespace
 
