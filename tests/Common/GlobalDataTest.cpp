@@ -5,7 +5,10 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Util/velmora_mem.h"
+#include "eng/FileUtils.h"
 #include "eng/Headless.h"
+#include "eng/TempRoots.h"
+#include "eng/UserDefault.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ TEST(GlobalData, AccountIsCutTo1023Bytes) {
 }
 
 TEST(GlobalData, StoredAccountKeepsNameAndAccountButNoPlainPassword) {
+    eng::TempRoots roots;
     EXPECT_EQ(GlobalData::getLocalAccountName(), "");
     EXPECT_EQ(GlobalData::getLocalAccount(), "");
     GlobalData::setLocalAccountName("traveller");
@@ -66,7 +70,10 @@ TEST(GlobalData, StoredAccountKeepsNameAndAccountButNoPlainPassword) {
     GlobalData::setLocalAccountPwd("secret");
     EXPECT_EQ(GlobalData::getLocalAccountName(), "traveller");
     EXPECT_EQ(GlobalData::getLocalAccount(), "u-1234");
-    EXPECT_EQ(GlobalData::getLocalAccountPwd(), "") << "the password only ever goes to the protected store";
+    EXPECT_EQ(GlobalData::getLocalAccountPwd(), "secret") << "from the protected store";
+    auto settings = eng::FileUtils::getInstance()->getStringFromFile(eng::UserDefault::getInstance()->getFilePath());
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->find("secret"), std::string::npos) << "never in the settings file";
     GlobalData::setLocalAccountName("");
     GlobalData::setLocalAccount("");
 }

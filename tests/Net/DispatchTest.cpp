@@ -26,7 +26,7 @@ struct Route {
 };
 
 const Route kRoutes[] = {
-    {0x0008, "update_receive_1:"},          {0x0507, "account_receive_1:"},
+    // 0x0008 and 0x0507 are decoded: their tests send them through the dispatcher.
     {0x0602, "velmora_receive_serverlist:"}, {0x100A, "velmora_receive_1_6:"},
     {0x100C, "velmora_receive_1_7:"},        {0x1058, "velmora_receive_1_40:"},
     {0x1059, "velmora_receive_1_41:"},       {0x131C, "velmora_receive_4_14:"},
