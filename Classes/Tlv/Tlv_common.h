@@ -1,12 +1,27 @@
 #pragma once
-// The base of everything that can produce a script item.
+#include "Util/velmora_mem.h"
+
+// The base of everything that can produce a script item: the actions, from which client
+// code builds scripts, and the script windows, whose filled object turns into its own item.
 class Tlv_common {
 public:
-    // A new tracked buffer holding the item (header and value), owned by the caller.
+    // Deleted through this base by TlvPacker, which may hold windows as well as actions.
+    virtual ~Tlv_common() = default;
+
+    // A new zeroed tracked buffer holding the item (header and value), owned by the caller;
+    // null when there is none or it cannot be built.
     virtual char* getTlvData() { return nullptr; }
+    // The item's byte length: 0 when there is none, -1 when it cannot be built.
     virtual int getTlvDatalen() { return 0; }
     virtual void run() {}
 
+    // A zeroed tracked buffer of len bytes holding the fields of fmt (codec formats), recorded
+    // under the caller's file and line; null when it cannot be allocated.
+    static char* packItem(const char* file, int line, int len, const char* fmt, ...);
+
 protected:
-    ~Tlv_common() = default;
+    // A window's run: its item runs as if the server had sent it, then is freed.
+    void runOwnItem();
 };
+
+#define TLV_PACK_ITEM(len, ...) Tlv_common::packItem(VELMORA_SRC, __LINE__, (len), __VA_ARGS__)

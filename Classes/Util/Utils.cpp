@@ -16,9 +16,12 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/NetManager.h"
+#include "Net/velmora_protocal.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
 #include "SecretServiceStore.h"
+#include "Tlv/Tlv.h"
 #include "Tlv/Tlv_toast.h"
 #include "Util/JniUtil.h"
 #include "Util/Utf8.h"
@@ -36,14 +39,14 @@ namespace {
 // The connection, the protocol tables, the chat and shop stores, the script send buffer, the
 // status display's node tree, the audio engine and the host's voice player are reached
 // through these calls; each is empty until its module is part of the client.
-void protocolTablesInit() {}
-void protocolTablesDeinit() {}
+void protocolTablesInit() { velmora_protocal_init(); }
+void protocolTablesDeinit() { velmora_protocal_deinit(); }
 void chatStoreInit() {}
 void chatStoreDeinit() {}
 void shopStoreInit() {}
-void scriptSendBufferInit() {}
+void scriptSendBufferInit() { init_svrctrl(); }
 void statusNodeTreeRelease() {}
-void closeConnection() {}
+void closeConnection() { NetManager::g_close(); }
 void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
 
 } // namespace

@@ -61,6 +61,13 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
     return n;
 }
 
+std::vector<Action*> ActionManager::actionsOf(const Node* target) const {
+    std::vector<Action*> out;
+    for (auto& e : entries_)
+        if (e.target == target && !e.removed) out.push_back(e.action);
+    return out;
+}
+
 void ActionManager::pauseTarget(Node* target) {
     for (auto& e : entries_)
         if (e.target == target) e.paused = true;

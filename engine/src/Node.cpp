@@ -1,6 +1,8 @@
 #include "eng/Node.h"
 
 #include <algorithm>
+#include <map>
+#include <typeindex>
 
 #include "eng/Action.h"
 #include "eng/ActionManager.h"
@@ -16,7 +18,29 @@ namespace {
 uint64_t g_arrival = 0;
 Scheduler& sched() { return *Director::getInstance()->getScheduler(); }
 ActionManager& actions() { return *Director::getInstance()->getActionManager(); }
+
+std::map<std::type_index, int>& initFailures() {
+    static auto* m = [] {
+        auto* failures = new std::map<std::type_index, int>;
+        Director::addResetHook([failures] { failures->clear(); });
+        return failures;
+    }();
+    return *m;
+}
 } // namespace
+
+bool Node::init() {
+    auto& failures = initFailures();
+    auto it = failures.find(std::type_index(typeid(*this)));
+    if (it == failures.end()) return true;
+    if (--it->second <= 0) failures.erase(it);
+    log("Node: init of %s fails, as a test asked", typeid(*this).name());
+    return false;
+}
+
+void Node::failInitOf(const std::type_info& type, int count) {
+    if (count > 0) initFailures()[std::type_index(type)] += count;
+}
 
 Node* Node::create() {
     auto* n = new Node;

@@ -12,6 +12,7 @@ Scene* Scene::create() {
 }
 
 bool Scene::init() {
+    if (!Node::init()) return false;
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setContentSize(Director::getInstance()->getVisibleSize());

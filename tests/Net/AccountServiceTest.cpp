@@ -23,6 +23,8 @@
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/NetBytes.h"
+#include "support/ShownTexts.h"
+#include "Tlv/Tlv_msgbox.h"
 
 using testsupport::be16;
 using testsupport::be32;
@@ -162,8 +164,8 @@ TEST_F(AccountReply, RepliesTable) {
         {"outside login stores no settings",
          std::string(R"({"rst":0,"code":1285,"msg":{"account":"u-3d","sevrs":)") + kServers + "}}", "u-3d", "", nullptr,
          true},
-        {"failure shows its text", R"({"rst":5,"code":1284,"msg":{"info":"密码错误"}})", "", "", "msgbox: 密码错误", false},
-        {"failed password change", R"({"rst":1,"code":1286,"msg":{"info":"x"}})", "", "", "msgbox: x", false},
+        {"failure shows its text", R"({"rst":5,"code":1284,"msg":{"info":"密码错误"}})", "", "", "密码错误", false},
+        {"failed password change", R"({"rst":1,"code":1286,"msg":{"info":"x"}})", "", "", "x", false},
         {"password change ok", R"({"rst":0,"code":1286,"msg":{}})", "", "", nullptr, false},
         {"code below the handled set", R"({"rst":0,"code":1281,"msg":{"account":"u-no"}})", "", "", nullptr, false},
         {"code above the handled set", R"({"rst":0,"code":1287,"msg":{"account":"u-no"}})", "", "", nullptr, false},
@@ -178,8 +180,7 @@ TEST_F(AccountReply, RepliesTable) {
         EXPECT_EQ(receive(reply(c.json)), 0);
         EXPECT_STREQ(GlobalData::getAccount(), c.account);
         EXPECT_EQ(GlobalData::getLocalAccount(), c.localAccount);
-        if (c.shown) EXPECT_TRUE(log.contains(c.shown));
-        else EXPECT_FALSE(log.contains("msgbox:"));
+        EXPECT_EQ(testsupport::msgboxText(), c.shown ? c.shown : "");
         EXPECT_EQ(serverList() != nullptr, c.serverList);
     }
 }
@@ -230,12 +231,15 @@ TEST_F(AccountReply, AServerWithoutAUsableAddressSaysSoInsteadOfConnecting) {
     ASSERT_EQ(receive(reply(R"({"rst":0,"code":1284,"msg":{"account":"u","sevrs":)" + servers + "}}")), 0);
     ServerListSceneLayer* layer = serverList();
     ASSERT_NE(layer, nullptr);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(layer->connectServer(i)) << i;
-    EXPECT_EQ(log.count("msgbox: 服务器地址无效，无法连接。"), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(layer->connectServer(i)) << i;
+        EXPECT_EQ(testsupport::msgboxText(), "服务器地址无效，无法连接。") << i;
+        Tlv_msgbox::closeMsgBox();
+    }
     EXPECT_FALSE(layer->connectServer(3));
-    EXPECT_TRUE(log.contains("msgbox: 维护中"));
+    EXPECT_EQ(testsupport::msgboxText(), "维护中");
     EXPECT_FALSE(layer->connectServer(4));
-    EXPECT_TRUE(log.contains("msgbox: 已满"));
+    EXPECT_EQ(testsupport::msgboxText(), "已满");
     EXPECT_FALSE(layer->connectServer(5));
     EXPECT_EQ(NetManager::_gNetManager, nullptr);
 }

@@ -23,6 +23,7 @@
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/NetBytes.h"
+#include "support/ShownTexts.h"
 
 using testsupport::be16;
 using testsupport::be32;
@@ -102,8 +103,9 @@ TEST_F(UpdateDecision, ResultsTable) {
         log.clear();
         EXPECT_EQ(receive(decision("rsp-77", c.result, c.json)), 0);
         EXPECT_TRUE(log.contains("收到版本检测结果：" + std::to_string(c.result)));
-        EXPECT_EQ(log.contains("toast: 更新版本时出现未知错误!"), c.result == -1);
-        EXPECT_EQ(log.contains("wait box: 更新"), c.waitBox);
+        EXPECT_EQ(testsupport::toastText() == "更新版本时出现未知错误!", c.result == -1);
+        std::string wait = c.url && c.kind == 2 ? "更新版本中，请稍后" : "更新资源中，请稍后";
+        EXPECT_EQ(testsupport::waitBoxText() == wait, c.waitBox) << testsupport::waitBoxText();
         EXPECT_EQ(start->getLoadingLayer()->isVisible(), c.waitBox);
         EXPECT_EQ(start->getLoadingLayer()->isBarVisible(), c.waitBox);
         EXPECT_EQ(start->getLoadingLayer()->isFake(), !c.waitBox);

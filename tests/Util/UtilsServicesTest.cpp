@@ -8,11 +8,15 @@
 #include "Util/Utils.h"
 #include "eng/AudioEngine.h"
 #include "eng/AudioRecorder.h"
+#include "eng/Director.h"
+#include "eng/Headless.h"
+#include "eng/Scene.h"
 #include "eng/FileUtils.h"
 #include "eng/IMEDispatcher.h"
 #include "eng/Log.h"
 #include "eng/TempRoots.h"
 #include "eng/TextField.h"
+#include "support/ShownTexts.h"
 
 namespace {
 class UtilsServices : public ::testing::Test {
@@ -80,15 +84,17 @@ TEST_F(UtilsServices, LocalResourcePathJoinsTheWritablePathAndTheName) {
 }
 
 TEST_F(UtilsServices, ShowLogExFormatsAToastCutAtACharacterBoundary) {
+    eng::Director::getInstance()->runWithScene(eng::Scene::create());
+    eng::headless::step();
     showLogEx("voice %d s, %s", 3, "%s%n from outside");
-    EXPECT_TRUE(log.contains("toast: voice 3 s, %s%n from outside"));
+    EXPECT_EQ(testsupport::toastText(), "voice 3 s, %s%n from outside");
 
-    // A text far beyond the buffer is cut, never overrun (ASan watches the buffer).
-    log.clear();
-    std::string longText(40000, 'x');
+    // 16383 bytes is no whole number of these 4-byte characters: the last one is dropped.
+    std::string face = "\xf0\x9f\x98\x80";
+    std::string longText;
+    while (longText.size() < 20000) longText += face;
     showLogEx("%s", longText.c_str());
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_LE(log.lines()[0].size(), size_t{kShowLogBuffer});
+    EXPECT_TRUE(testsupport::toastText() == longText.substr(0, 16380));
 }
 
 TEST_F(UtilsServices, UptimeTicksAreMonotonicMilliseconds) {

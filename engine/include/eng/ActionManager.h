@@ -21,6 +21,8 @@ public:
     void removeActionByTag(int tag, Node* target);
     Action* getActionByTag(int tag, const Node* target) const;
     size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    // The target's actions in the order they were run (for tests that look inside).
+    std::vector<Action*> actionsOf(const Node* target) const;
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     void update(float dt);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "eng/Geometry.h"
@@ -25,7 +26,12 @@ public:
     static Node* create();
     Node();
     ~Node() override;
-    virtual bool init() { return true; }
+    // True unless a test asked for this class's init to fail (failInitOf). Subclasses
+    // chain to it (layers and scenes do), so factories' null paths can be reached.
+    virtual bool init();
+    // Tests: the next `count` inits of nodes whose dynamic class is `type` fail. The
+    // engine reset forgets what is left.
+    static void failInitOf(const std::type_info& type, int count = 1);
 
     // ---- children -------------------------------------------------------------------
     // add(child) keeps the child's own z and tag.

@@ -1,0 +1,43 @@
+#include "Tlv/TlvWindowHooks.h"
+
+#include "Util/velmora_mem.h"
+#include "eng/Log.h"
+
+namespace {
+
+void noWindow(const char* kind, int len) { eng::log("tlv: no %s window in this client, %d bytes dropped", kind, len); }
+
+TlvWindowHooks defaults() {
+    TlvWindowHooks h{};
+    h.showText = [](const char*, int len) { noWindow("text", len); };
+    h.showList = [](const char*, int len) { noWindow("list", len); };
+    h.showEditBox = [](const char*, int len) { noWindow("input", len); };
+    h.showMenu = [](const char*, int len) { noWindow("menu", len); };
+    h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
+    h.showLayer = [](const char*, int len) { noWindow("node-tree", len); };
+    h.showNpclist = [](const char*, int len) { noWindow("NPC option", len); };
+    h.runLocalFunc = [](long code, long a, long b, long c, long d, long e) {
+        eng::log("Tlv_runLocalFunc, code=%ld, %ld, %ld, %ld, %ld, %ld", code, a, b, c, d, e);
+    };
+    h.showGuide = [](int nodeId, char* text, int n) {
+        eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
+        VELMORA_FREE(text);
+    };
+    h.editBoxText = [](eng::Node*, const char**, int*) { return false; };
+    h.asTlvLayer = [](eng::Node*) -> Tlv_layer* { return nullptr; };
+    h.updateData = [](int winId, Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
+    h.updateAttr = [](int winId, Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
+    h.nodeEditText = [](Tlv_layer*, int, const char**, int*) { return false; };
+    h.addListItem = [](Tlv_layer*, int, const char*, int len) { noWindow("node-tree", len); };
+    h.nodeUserData = [](Tlv_layer*, int, const char**, int*) { return false; };
+    h.deleteItem = [](Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
+    h.addItem = [](Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
+    return h;
+}
+
+TlvWindowHooks g_hooks = defaults();
+
+} // namespace
+
+TlvWindowHooks& Tlv_windowHooks() { return g_hooks; }
+void Tlv_resetWindowHooks() { g_hooks = defaults(); }

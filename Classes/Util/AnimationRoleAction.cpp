@@ -1,0 +1,3 @@
+#include "Util/AnimationRoleAction.h"
+
+AnimationRoleAction* AnimationRoleAction::create() { return eng::makeAutoreleased<AnimationRoleAction>(); }

@@ -1,0 +1,3 @@
+#include "Util/AnimationRoleData.h"
+
+AnimationRoleData* AnimationRoleData::create() { return eng::makeAutoreleased<AnimationRoleData>(); }

@@ -1,0 +1,76 @@
+// What a received megabyte costs: reassembly in 1024-byte reads, the copy of each frame
+// into its own buffer, and dispatch, beside a plain memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Net/FrameAssembler.h"
+#include "Net/velmora_msgParse.h"
+#include "Util/velmora_pack.h"
+#include "eng/Log.h"
+
+namespace {
+constexpr size_t kStreamBytes = 1 << 20;
+constexpr int kRead = 1024;
+
+// Frames of the sizes the game sees most: position broadcasts, small money, chat lines,
+// an occasional package update.
+std::string makeStream() {
+    const int sizes[] = {24, 8, 90, 40, 300, 24, 60, 1200};
+    const unsigned short codes[] = {0x1102, 0x143E, 0x1A04, 0x1003, 0x1402, 0x1102, 0x1003, 0x1059};
+    std::string s;
+    for (size_t i = 0; s.size() < kStreamBytes; ++i) {
+        int n = sizes[i % 8];
+        std::string f(static_cast<size_t>(n) + 6, '\x11');
+        pack(f.data(), ">iH", n + 2, codes[i % 8]);
+        s += f;
+    }
+    return s;
+}
+
+struct QuietLog {
+    QuietLog() { eng::setLogSink([](std::string_view) {}); }
+    ~QuietLog() { eng::setLogSink(nullptr); }
+};
+
+void ReassembleAndDispatch(benchmark::State& state) {
+    QuietLog quiet;
+    const std::string stream = makeStream();
+    std::vector<char> buffer(FrameAssembler::kCapacity);
+    FrameAssembler a(buffer.data());
+    // Frames to cheap handlers, as the connection hands them on.
+    const FrameAssembler::Sink sink = [](const char* f, int len) {
+        char* copy = new char[static_cast<size_t>(len)];
+        std::memcpy(copy, f, static_cast<size_t>(len));
+        auto code = static_cast<unsigned short>(getInteger(copy, 2));
+        if (code == 0x143E || code == 0x1003) velmora_msgParse(code, copy + 2, len - 2);
+        benchmark::DoNotOptimize(copy);
+        delete[] copy;
+    };
+    for (auto _ : state) {
+        for (size_t off = 0; off < stream.size(); off += kRead) {
+            int n = static_cast<int>(std::min<size_t>(kRead, stream.size() - off));
+            a.feed(stream.data() + off, n, sink);
+        }
+        a.reset();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(ReassembleAndDispatch);
+
+void MemcpySameBytes(benchmark::State& state) {
+    const std::string stream = makeStream();
+    std::vector<char> out(stream.size());
+    for (auto _ : state) {
+        for (size_t off = 0; off < stream.size(); off += kRead) {
+            size_t n = std::min<size_t>(kRead, stream.size() - off);
+            std::memcpy(out.data() + off, stream.data() + off, n);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(MemcpySameBytes);
+} // namespace

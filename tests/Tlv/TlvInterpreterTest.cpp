@@ -1,0 +1,255 @@
+// The interpreter: item rules, malformed items, the send buffer, windows by id.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Tlv/Tlv_waitMsgbox.h"
+#include "TlvTestSupport.h"
+#include "eng/Log.h"
+
+using namespace tlvtest;
+
+namespace {
+
+struct BufferCase {
+    const char* name;
+    std::string script;
+    std::string before;  // already in the send buffer
+    std::string after;   // the send buffer afterwards
+};
+
+std::string nest(const std::string& inner, int levels) {
+    std::string s = inner;
+    for (int i = 0; i < levels; ++i) s = zip(s);
+    return s;
+}
+
+class Interpreter : public ScriptTest {};
+
+TEST_F(Interpreter, ItemsAndMalformedItemsLeaveTheSendBufferAsExpected) {
+    const std::string fill1023(1023, 'x');
+    const std::vector<BufferCase> cases = {
+        {"empty script does nothing", "", "ab", "ab"},
+        {"items append in order", addData("\x01\x02") + addData("\x03"), "", "\x01\x02\x03"},
+        {"a tag without meaning is skipped", addData("\x01") + item(5, "zzzz") + addData("\x03"), "", "\x01\x03"},
+        {"tags 0 and above 40 are skipped", item(0, "") + item(41, "q") + addData("\x07"), "", "\x07"},
+        {"a length past the end stops the script", addData("\x01") + u16(2) + s32(10) + "\x00\x01" + addData("\x09"),
+         "", "\x01"},
+        {"a negative length stops the script", addData("\x01") + u16(2) + s32(-1) + addData("\x09"), "", "\x01"},
+        {"a header cut short stops the script", addData("\x01") + std::string("\x00\x02\x00", 3), "", "\x01"},
+        {"a byte count past the value rejects only that item",
+         item(2, u16(5) + "ab") + addData("\x04"), "", "\x04"},
+        {"a value too short for its count is rejected", item(2, "\x00") + addData("\x04"), "", "\x04"},
+        {"item 11 clears the buffer", item(11, "") + addData("\x05"), "abc", "\x05"},
+        {"a reply may be assembled across scripts", addData("\x02"), "\x01", "\x01\x02"},
+        {"filling to exactly 1024 is accepted", addData("y"), fill1023, fill1023 + "y"},
+        {"an append to 1025 is rejected whole", addData("yz"), fill1023, fill1023},
+        {"item 38 with zlib framing runs its script", zip(item(11, "") + addData("\x0a\x0b")), "old", "\x0a\x0b"},
+        {"item 38 with gzip framing runs its script", zip(addData("\x0c"), 31), "", "\x0c"},
+        {"a zipped item inside item 38 runs as well", nest(addData("\x0d"), 2), "", "\x0d"},
+        {"a corrupt stream does nothing and the script goes on",
+         item(38, "\x78\x9c\xff\xff\xff\xff") + addData("\x0e"), "", "\x0e"},
+        {"a truncated stream does nothing",
+         item(38, deflateWith(addData("\x0f"), 15).substr(0, 6)) + addData("\x10"), "", "\x10"},
+        {"an empty item 38 does nothing", item(38, "") + addData("\x11"), "", "\x11"},
+        {"fifteen nested streams still run", nest(addData("\x12"), kTlvMaxScriptDepth - 1), "", "\x12"},
+        {"sixteen nested streams stop at the depth limit", nest(addData("\x13"), kTlvMaxScriptDepth), "", ""},
+        {"item 7 of type 3 does nothing", item(7, "\x03zz") + addData("\x14"), "", "\x14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        init_svrctrl();
+        std::memcpy(sendCmdData, c.before.data(), c.before.size());
+        cmdLen = static_cast<uint16_t>(c.before.size());
+        run(c.script);
+        EXPECT_EQ(sendBuffer(), c.after);
+        EXPECT_EQ(Tlv_scriptDepth(), 0);
+    }
+}
+
+TEST_F(Interpreter, NullScriptAndTheDepthLimitAreLogged) {
+    eng::LogCapture log;
+    handleSvrCtrlMsg(nullptr, 40);
+    run(nest(addData("\x01"), kTlvMaxScriptDepth));
+    EXPECT_TRUE(log.contains("nested deeper than 16"));
+    EXPECT_TRUE(log.contains("tlv tag:38"));
+}
+
+TEST_F(Interpreter, InflationPastTheCapIsAFailure) {
+    // A script of 17 MiB: an item 2 whose value runs on as far as its length says.
+    std::string big = u16(2) + s32(static_cast<int>(kTlvZipMaxSize)) + u16(1) + "\x01";
+    big.resize(static_cast<size_t>(kTlvZipMaxSize) + 1024 * 1024, '\0');
+    eng::LogCapture log;
+    run(zip(big) + addData("\x02"));
+    EXPECT_EQ(sendBuffer(), "\x02");
+    EXPECT_TRUE(log.contains("inflation failed"));
+}
+
+TEST_F(Interpreter, EveryItemLogsItsTagAndFullSize) {
+    eng::LogCapture log;
+    run(addData("\x01\x02") + item(99, "abc"));
+    EXPECT_TRUE(log.contains("tlv tag:2, len:10"));
+    EXPECT_TRUE(log.contains("tlv tag:99, len:9"));
+}
+
+TEST_F(Interpreter, ScriptsCloseTheWaitBoxFirstEvenWhenEmpty) {
+    Tlv_waitMsgbox::show(30);
+    ASSERT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
+    start_svrctrl(nullptr, 0);
+    EXPECT_EQ(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
+
+    // ...and before the first item runs: item 16 in the script shows a new one.
+    Tlv_waitMsgbox::show(30);
+    run(item(16, "\x05"));
+    ASSERT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
+    EXPECT_EQ(Tlv_waitMsgbox::g_waitMsgbox->getParent(), scene);
+    EXPECT_EQ(scene->getChildrenCount(), 1u);
+}
+
+TEST_F(Interpreter, LocalFunctionItemTakesSixIntegers) {
+    static std::vector<long> got;
+    got.clear();
+    Tlv_windowHooks().runLocalFunc = [](long code, long a, long b, long c, long d, long e) {
+        got = {code, a, b, c, d, e};
+    };
+    std::string six = s32(0x20003) + s32(1) + s32(-2) + s32(3) + s32(4) + s32(5);
+    run(item(21, six));
+    EXPECT_EQ(got, (std::vector<long>{0x20003, 1, -2, 3, 4, 5}));
+    got.clear();
+    run(item(21, six + s32(99)));
+    EXPECT_EQ(got, (std::vector<long>{0x20003, 1, -2, 3, 4, 5}));
+    got.clear();
+    run(item(21, six.substr(0, 20)));
+    EXPECT_TRUE(got.empty());
+}
+
+TEST_F(Interpreter, WindowItemsReachTheirHooksWithTheRestOfTheValue) {
+    static std::string text, list, guide;
+    text.clear(); list.clear(); guide.clear();
+    Tlv_windowHooks().showText = [](const char* v, int n) { text.assign(v, n); };
+    Tlv_windowHooks().showList = [](const char* v, int n) { list.assign(v, n); };
+    Tlv_windowHooks().showGuide = [](int nodeId, char* t, int n) {
+        guide = std::to_string(nodeId) + ":" + std::string(t, n);
+        VELMORA_FREE(t);
+    };
+    run(item(7, "\x01T1") + item(7, "\x02L2") + item(40, s32(77) + u16(2) + "hi") + item(40, s32(1) + u16(9) + "x"));
+    EXPECT_EQ(text, "T1");
+    EXPECT_EQ(list, "L2");
+    EXPECT_EQ(guide, "77:hi");
+}
+
+class Windows : public ScriptTest {};
+
+TEST_F(Windows, CloseTopPopupPopsStaleIdsAndClosesTheNewestThatExists) {
+    run(closeWin(0));  // no popup: nothing
+    EXPECT_EQ(CommonModalLayer::getTopCommonWinId(), -10000);
+
+    eng::Node* first = addPopup();   // -10001
+    eng::Node* second = addPopup();  // -10002
+    addPopup()->removeFromParent();  // -10003, gone without giving its id back
+    ASSERT_EQ(CommonModalLayer::getTopCommonWinId(), -10003);
+    run(closeWin(0));
+    EXPECT_EQ(second->getParent(), nullptr);
+    EXPECT_EQ(first->getParent(), scene);
+    EXPECT_EQ(CommonModalLayer::getTopCommonWinId(), -10002);
+}
+
+TEST_F(Windows, CloseByIdRemovesThatChildOnly) {
+    auto* w = eng::Node::create();
+    scene->addChild(w, 0, 1013);
+    run(closeWin(1014));
+    EXPECT_EQ(w->getParent(), scene);
+    run(closeWin(1013) + item(1, "\x00\x00"));  // the second value is too short
+    EXPECT_EQ(w->getParent(), nullptr);
+}
+
+TEST_F(Windows, CloseAllRemovesPopupsAndServerWindowsOnly) {
+    std::vector<eng::Node*> gone = {addPopup(), addPopup(), addPopup()};
+    for (int id : {1000, 1300}) {
+        gone.push_back(eng::Node::create());
+        scene->addChild(gone.back(), 0, id);
+    }
+    auto* stays = eng::Node::create();
+    scene->addChild(stays, 0, 1301);
+    auto* plain = eng::Node::create();
+    scene->addChild(plain);
+    closeAllTlv();
+    for (eng::Node* n : gone) EXPECT_EQ(n->getParent(), nullptr);
+    EXPECT_EQ(stays->getParent(), scene);
+    EXPECT_EQ(plain->getParent(), scene);
+}
+
+// A node named "layer" stands for a node-tree window, "input" for an input window.
+void installFakeWindows() {
+    Tlv_windowHooks().asTlvLayer = [](eng::Node* n) {
+        return n->getName() == "layer" ? reinterpret_cast<Tlv_layer*>(n) : nullptr;
+    };
+    Tlv_windowHooks().editBoxText = [](eng::Node* n, const char** t, int* len) {
+        if (n->getName() != "input") return false;
+        *t = static_cast<const char*>(n->getUserData());
+        *len = *t ? static_cast<int>(std::strlen(*t)) : 0;
+        return true;
+    };
+}
+
+TEST_F(Windows, FindLayerByIdTakesTaggedOrNewestNodeTreeWindow) {
+    installFakeWindows();
+    EXPECT_EQ(findTlvLayerById(0), nullptr);
+    auto* server = eng::Node::create();
+    server->setName("layer");
+    scene->addChild(server, 0, 1050);
+    auto* notLayer = eng::Node::create();
+    scene->addChild(notLayer, 0, 1051);
+    EXPECT_EQ(findTlvLayerById(1050), reinterpret_cast<Tlv_layer*>(server));
+    EXPECT_EQ(findTlvLayerById(1051), nullptr);
+    EXPECT_EQ(findTlvLayerById(0), nullptr);
+
+    eng::Node* older = addPopup();
+    older->setName("layer");
+    addPopup();  // newest, but not a node-tree window
+    EXPECT_EQ(findTlvLayerById(0), reinterpret_cast<Tlv_layer*>(older));
+}
+
+TEST_F(Windows, EditBoxItemAppendsTheNewestInputText) {
+    installFakeWindows();
+    run(item(3, ""));
+    EXPECT_EQ(sendBuffer(), "");
+
+    eng::Node* a = addPopup();
+    a->setName("input");
+    run(item(3, "ignored"));
+    EXPECT_EQ(sendBuffer(), std::string("\x00\x00", 2));
+
+    eng::Node* b = addPopup();
+    b->setName("input");
+    static char typed[] = "\xe4\xb8\xad" "9";
+    b->setUserData(typed);
+    run(item(11, "") + item(3, ""));
+    EXPECT_EQ(sendBuffer(), std::string("\x00\x04\xe4\xb8\xad" "9", 6));
+}
+
+TEST_F(Windows, NodeItemsFindTheirWindowFirst) {
+    installFakeWindows();
+    static int updates = 0;
+    updates = 0;
+    Tlv_windowHooks().updateData = [](int winId, Tlv_layer* layer, const char*, int) {
+        ++updates;
+        EXPECT_EQ(layer == nullptr, winId == kTlvStatusRootId);
+    };
+    Tlv_windowHooks().nodeUserData = [](Tlv_layer*, int nodeId, const char** d, int* n) {
+        *d = "UD";
+        *n = 2;
+        return nodeId == 7;
+    };
+    run(item(25, s32(1091) + "nodes") + item(25, s32(1200) + "nodes"));
+    EXPECT_EQ(updates, 1);  // 1200 names no window
+    auto* layer = eng::Node::create();
+    layer->setName("layer");
+    scene->addChild(layer, 0, 1200);
+    run(item(25, s32(1200)) + item(34, s32(1200) + s32(7)) + item(34, s32(1200) + s32(8)));
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(sendBuffer(), "UD");
+}
+
+} // namespace
