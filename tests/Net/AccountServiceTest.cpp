@@ -96,7 +96,10 @@ std::string reply(const std::string& json) { return str16(json); }
 class AccountReply : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Director::getInstance()->runWithScene(MainSceneLayer::scene());
+        // A fresh start screen for every case: what the last one showed goes with its scene.
+        auto* director = eng::Director::getInstance();
+        if (director->getRunningScene()) director->replaceScene(MainSceneLayer::scene());
+        else director->runWithScene(MainSceneLayer::scene());
         eng::headless::step();
         GlobalData::setAccount("");
     }
@@ -180,7 +183,8 @@ TEST_F(AccountReply, RepliesTable) {
         EXPECT_EQ(receive(reply(c.json)), 0);
         EXPECT_STREQ(GlobalData::getAccount(), c.account);
         EXPECT_EQ(GlobalData::getLocalAccount(), c.localAccount);
-        EXPECT_EQ(testsupport::msgboxText(), c.shown ? c.shown : "");
+        if (c.shown) EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), c.shown));
+        else EXPECT_EQ(testsupport::msgboxText(), "");
         EXPECT_EQ(serverList() != nullptr, c.serverList);
     }
 }
@@ -233,13 +237,13 @@ TEST_F(AccountReply, AServerWithoutAUsableAddressSaysSoInsteadOfConnecting) {
     ASSERT_NE(layer, nullptr);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(layer->connectServer(i)) << i;
-        EXPECT_EQ(testsupport::msgboxText(), "服务器地址无效，无法连接。") << i;
+        EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), "服务器地址无效，无法连接。")) << i;
         Tlv_msgbox::closeMsgBox();
     }
     EXPECT_FALSE(layer->connectServer(3));
-    EXPECT_EQ(testsupport::msgboxText(), "维护中");
+    EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), "维护中"));
     EXPECT_FALSE(layer->connectServer(4));
-    EXPECT_EQ(testsupport::msgboxText(), "已满");
+    EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), "已满"));
     EXPECT_FALSE(layer->connectServer(5));
     EXPECT_EQ(NetManager::_gNetManager, nullptr);
 }

@@ -41,7 +41,10 @@ protected:
     void SetUp() override {
         NetManager::setResolver(notFound);  // the gateway is only named, never reached
         ServerHost::setCommandLineHost("gateway.test");
-        eng::Director::getInstance()->runWithScene(MainSceneLayer::scene());
+        // A fresh start screen for every case: what the last one showed goes with its scene.
+        auto* director = eng::Director::getInstance();
+        if (director->getRunningScene()) director->replaceScene(MainSceneLayer::scene());
+        else director->runWithScene(MainSceneLayer::scene());
         eng::headless::step();
         start = dynamic_cast<MainSceneLayer*>(
             eng::Director::getInstance()->getRunningScene()->getChildByTag(MAIN_SCENE_TAG));
@@ -103,9 +106,9 @@ TEST_F(UpdateDecision, ResultsTable) {
         log.clear();
         EXPECT_EQ(receive(decision("rsp-77", c.result, c.json)), 0);
         EXPECT_TRUE(log.contains("收到版本检测结果：" + std::to_string(c.result)));
-        EXPECT_EQ(testsupport::toastText() == "更新版本时出现未知错误!", c.result == -1);
+        EXPECT_EQ(testsupport::shows(testsupport::toastText(), "更新版本时出现未知错误!"), c.result == -1);
         std::string wait = c.url && c.kind == 2 ? "更新版本中，请稍后" : "更新资源中，请稍后";
-        EXPECT_EQ(testsupport::waitBoxText() == wait, c.waitBox) << testsupport::waitBoxText();
+        EXPECT_EQ(testsupport::shows(testsupport::waitBoxText(), wait), c.waitBox);
         EXPECT_EQ(start->getLoadingLayer()->isVisible(), c.waitBox);
         EXPECT_EQ(start->getLoadingLayer()->isBarVisible(), c.waitBox);
         EXPECT_EQ(start->getLoadingLayer()->isFake(), !c.waitBox);

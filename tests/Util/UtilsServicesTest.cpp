@@ -87,14 +87,16 @@ TEST_F(UtilsServices, ShowLogExFormatsAToastCutAtACharacterBoundary) {
     eng::Director::getInstance()->runWithScene(eng::Scene::create());
     eng::headless::step();
     showLogEx("voice %d s, %s", 3, "%s%n from outside");
-    EXPECT_EQ(testsupport::toastText(), "voice 3 s, %s%n from outside");
+    EXPECT_TRUE(testsupport::shows(testsupport::toastText(), "voice 3 s, %s%n from outside"));
 
     // 16383 bytes is no whole number of these 4-byte characters: the last one is dropped.
     std::string face = "\xf0\x9f\x98\x80";
     std::string longText;
     while (longText.size() < 20000) longText += face;
     showLogEx("%s", longText.c_str());
-    EXPECT_TRUE(testsupport::toastText() == longText.substr(0, 16380));
+    std::string shown = testsupport::toastText();
+    EXPECT_TRUE(testsupport::shows(shown, longText.substr(0, 16380)));
+    EXPECT_FALSE(testsupport::shows(shown, longText.substr(0, 16384)));
 }
 
 TEST_F(UtilsServices, UptimeTicksAreMonotonicMilliseconds) {

@@ -1,6 +1,7 @@
 #pragma once
-// The texts that the toast, the message box and the wait box show, read from the labels
-// under them in tree order; "" when none is on screen.
+// What the toast, the message box and the wait box show: the strings of the labels and the
+// markup of the rich texts under them, in tree order; "" when none is on screen. The
+// plain text of a rich text appears whole inside its markup.
 #include <string>
 
 namespace eng {
@@ -13,5 +14,6 @@ std::string labelTextUnder(const eng::Node* node);
 std::string toastText();
 std::string msgboxText();
 std::string waitBoxText();
+inline bool shows(const std::string& shown, const std::string& text) { return shown.find(text) != std::string::npos; }
 
 }  // namespace testsupport
