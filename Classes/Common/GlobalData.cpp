@@ -17,7 +17,8 @@ bool GlobalData::newplayerEnter = false;
 
 namespace {
 
-// Written to storage at once by the settings store.
+// Every change of the stored settings is on storage at once; the password goes only to
+// the protected store, which keeps it for this run until a persistent backend is plugged in.
 void settingsSetString(const char* key, const char* value) {
     eng::UserDefault::getInstance()->setStringForKey(key, value ? value : "");
 }

@@ -1,13 +1,25 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Model/VelmoraRole.h"
 
-// A non-player character on the map (kind 1).
+// A non-player character on the map: a role of kind 1.
 class VelmoraNpcRole : public VelmoraRole {
 public:
-    VelmoraNpcRole() { kind = 1; }  // autoreleased
+    VelmoraNpcRole();  // autoreleased
 
-    int32_t npcKind = 0;    // the minimap marks only kind 0
+    // Stores the task state and replaces the task icon: 1 "gui/fh_gt.png", 2 "gui/fh_wh.png",
+    // any other value none.
+    void updateNpcTaskState(int32_t state);
+    // The icon shown, empty for none.
+    const std::string& getTaskIcon() const { return taskIcon_; }
+
+    static constexpr int kTaskIconTag = 4;
+
+    int32_t npcKind = 0;    // the minimap marks only NPCs of kind 0
     int32_t taskState = 0;
+
+private:
+    std::string taskIcon_;
 };

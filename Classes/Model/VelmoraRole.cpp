@@ -1,6 +1,9 @@
 #include "Model/VelmoraRole.h"
 
+#include <string>
+
 #include "Util/velmora_mem.h"
+#include "gui/RichText.h"
 
 bool VelmoraRole::tracking = false;
 
@@ -53,3 +56,43 @@ void VelmoraRole::stand() {
 }
 
 void VelmoraRole::setTracking(bool on) { tracking = on; }
+
+void VelmoraRole::replaceLabel(int tag, const char* text, int length, float y) {
+    removeChildByTag(tag);
+    if (!text || length <= 0) return;
+    // Written by a player: never a link.
+    auto* label = RichText::create(text, length);
+    if (!label) return;
+    label->setLinksAllowed(false);
+    label->setAnchorPoint(eng::Vec2(0.5f, 0));
+    label->setPosition(0, y);
+    addChild(label, 1, tag);
+}
+
+void VelmoraRole::updateNameLabel() { replaceLabel(kNameLabelTag, roleName, roleNameLen, 100); }
+
+void VelmoraRole::updateChenhaoLabel() { replaceLabel(kTitleLabelTag, chenhao, chenhaoLen, 122); }
+
+void VelmoraRole::initRoleAni() {
+    if (body_) body_->removeFromParent();
+    body_ = createRoleActionByType(lookType);
+    addChild(body_, 0, kBodyTag);
+    if (boundAniType && *boundAniType) {
+        eng::Node* bound = createRoleActionByType(boundAniType);
+        bound->setColor(eng::Color3B(r, g, b));
+        body_->addChild(bound);
+    }
+    updateNameLabel();
+    updateChenhaoLabel();
+}
+
+void VelmoraRole::initRoleInMap() {
+    if (isMainRole) inMap_ = true;
+}
+
+eng::Node* VelmoraRole::createRoleActionByType(const char* type) {
+    eng::Node* n = eng::Node::create();
+    n->setName(type ? type : "");
+    n->setPosition(0, 0);
+    return n;
+}

@@ -40,8 +40,30 @@ public:
 
     void setTracking(bool on);
     void setTrackingRoleId(int roleId) { trackingRoleId_ = roleId; }
+    int getTrackingRoleId() const { return trackingRoleId_; }
     static bool tracking;
     static bool canFly() { return false; }
+
+    // Rebuild the name and title labels from the texts held. Names and titles come from
+    // other players: their rich texts never carry links.
+    void updateNameLabel();
+    void updateChenhaoLabel();
+    // The body animation from the look type, the tinted bound animation when a bound type
+    // is set, and the labels.
+    void initRoleAni();
+    // For the main role only: marks the role as placed on the map, where its periodic loops
+    // (heartbeat, position upload, step count, roaming) run.
+    void initRoleInMap();
+    bool isInMap() const { return inMap_; }
+
+
+    // A new animation node for the type name at (0, 0), autoreleased.
+    static eng::Node* createRoleActionByType(const char* type);
+    eng::Node* getBodyNode() const { return body_; }
+
+    static constexpr int kBodyTag = 1;
+    static constexpr int kNameLabelTag = 2;
+    static constexpr int kTitleLabelTag = 3;
 
     bool isMoving() const { return path_ != nullptr; }
 
@@ -62,7 +84,13 @@ public:
     char* chenhao = nullptr;
     int chenhaoLen = 0;
 
+protected:
+    // The label of a text held by the role under tag, replaced; none for an empty text.
+    void replaceLabel(int tag, const char* text, int length, float y);
+
 private:
+    eng::Node* body_ = nullptr;  // a child while set
+    bool inMap_ = false;
     int x_ = 0, y_ = 0;
     velmoraPointSt* path_ = nullptr;
     int pathCount_ = 0;

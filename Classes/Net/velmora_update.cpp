@@ -123,11 +123,10 @@ int update_receive_1(const char* data, long len) {
     Package pkg;
     if (kind != 0) {
         Tlv_waitMsgbox::show(kind == 1 ? "更新资源中，请稍后" : "更新版本中，请稍后", 200);
-        if (LoadingLayer* loading = start->getLoadingLayer()) {
-            loading->setBarVisible(true);
-            loading->setFake(false);
-            loading->setVisible(true);
-        }
+        LoadingLayer* loading = start->showLoadingLayer();
+        loading->setBarVisible(true);
+        loading->setFake(false);
+        loading->setVisible(true);
         pkg = findPackage(json, jsonLen, kind);
     }
     std::string rsp = rspCode ? rspCode : "";

@@ -1,22 +1,41 @@
 #include "Scene/GameScene.h"
 
+#include "Scene/GameSceneMapLayer.h"
 #include "Scene/GameSceneRoleLayer.h"
 #include "Scene/GameSceneUILayer.h"
-#include "eng/Ref.h"
+#include "Util/velmora_mem.h"
+#include "eng/Scene.h"
 
 GameScene* GameScene::curGameScene = nullptr;
 
 GameScene* GameScene::create() {
-    auto* scene = eng::makeAutoreleased<GameScene>();
-    scene->init();
-    scene->roleLayer = GameSceneRoleLayer::create();
-    scene->uiLayer = GameSceneUILayer::create();
-    scene->addChild(scene->roleLayer);
-    scene->addChild(scene->uiLayer);
-    curGameScene = scene;
-    return scene;
+    auto* layer = new GameScene;
+    layer->autorelease();
+    layer->init();
+    VELMORA_ADD_CLASS_ADDR(layer);
+    layer->scene_ = eng::Scene::create();
+    layer->scene_->addChild(layer);
+    layer->mapLayer_ = GameSceneMapLayer::create();
+    layer->roleLayer_ = GameSceneRoleLayer::create();
+    layer->uiLayer_ = GameSceneUILayer::create();
+    layer->addChild(layer->mapLayer_, 0);
+    layer->addChild(layer->roleLayer_, 1);
+    layer->addChild(layer->uiLayer_, 2);
+    layer->schedule([layer](float dt) { layer->speechLoop(dt); }, "speech", 1.0f);
+    curGameScene = layer;
+    return layer;
 }
 
 GameScene::~GameScene() {
     if (curGameScene == this) curGameScene = nullptr;
+    VELMORA_REMOVE_CLASS_ADDR(this);
+}
+
+bool GameScene::isSceneMapReady() {
+    return curGameScene && curGameScene->mapLayer_ && curGameScene->mapLayer_->isMapLoaded();
+}
+
+// The voice queue plays the next clip here once the chat store is part of the client.
+void GameScene::speechLoop(float) {
+    if (speechDone) speechDone = 0;
 }

@@ -1,9 +1,14 @@
 #include "Scene/GameSceneUILayer.h"
 
-#include "eng/Ref.h"
+#include "Common/GlobalData.h"
 
 GameSceneUILayer* GameSceneUILayer::create() {
-    auto* layer = eng::makeAutoreleased<GameSceneUILayer>();
-    layer->init();
-    return layer;
+    auto* l = new GameSceneUILayer;
+    l->autorelease();
+    l->init();
+    return l;
+}
+
+void GameSceneUILayer::updateHeroAndPetInfo(const Velmora_Protocal_1_7* info) {
+    if (info) GlobalData::setBasicInfo(*info);
 }

@@ -1,15 +1,23 @@
 #pragma once
+#include "Net/Velmora_Protocal_1_7.h"
 #include "eng/Layer.h"
+
+class GuideLayer;
 
 // The status display of the map scene.
 class GameSceneUILayer : public eng::Layer {
 public:
     static GameSceneUILayer* create();
 
-    // The server-window node to mark with a hint at the next tick.
-    void setBlink(int nodeId) { blinkNodeId = nodeId; }
-    int getBlink() const { return blinkNodeId; }
+    // A server-window node id to mark with a hint at the next 1 s tick.
+    void setBlink(int nodeId) { blinkId_ = nodeId; }
+    int getBlink() const { return blinkId_; }
+    // Stores the record as the basic information; keeps no pointer to it.
+    void updateHeroAndPetInfo(const Velmora_Protocal_1_7* info);
+    // The new-player guide layer, or null.
+    GuideLayer* getGuideLayer() const { return nullptr; }
 
 private:
-    int blinkNodeId = 0;
+    GameSceneUILayer() = default;
+    int blinkId_ = 0;
 };

@@ -1,11 +1,28 @@
 #include "Scene/LoadingLayer.h"
 
+LoadingLayer* LoadingLayer::s_current = nullptr;
+
+LoadingLayer::LoadingLayer() {
+    if (!s_current) s_current = this;
+}
+
+LoadingLayer::~LoadingLayer() {
+    if (s_current == this) s_current = nullptr;
+}
+
 LoadingLayer* LoadingLayer::create() {
-    auto* layer = new LoadingLayer;
+    auto* layer = new LoadingLayer;  // autoreleased by its base
     layer->init();
-    layer->autorelease();
+    layer->schedule([layer](float dt) { layer->updateProgress(dt); }, "progress", 0.06f);
     return layer;
 }
 
-// No loading layer is ever shown as a screen of its own yet, so there is none to close.
-void LoadingLayer::close() {}
+void LoadingLayer::close() {
+    if (s_current) s_current->removeFromParent();
+}
+
+void LoadingLayer::updateProgress(float) {
+    if (!fake_) return;
+    int p = percent_ + 5;
+    setPercent(p > 99 ? 100 : p);
+}

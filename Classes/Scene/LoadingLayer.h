@@ -1,21 +1,29 @@
 #pragma once
-#include "eng/Layer.h"
+#include "Common/CommonModalLayer.h"
 
-// The loading screen shown while a map is entered, and by the start screen during a
-// download.
-class LoadingLayer : public eng::Layer {
+// The loading cover: a progress bar that can advance by itself. One instance at a time is
+// the current one.
+class LoadingLayer : public CommonModalLayer {
 public:
     static LoadingLayer* create();
-    // Removes the current loading layer from its parent, if one is shown.
+    static LoadingLayer* getInstance() { return s_current; }
+    // Removes the current loading layer from its parent; nothing when there is none.
     static void close();
+    ~LoadingLayer() override;
 
-    void setBarVisible(bool visible) { barVisible = visible; }
-    bool isBarVisible() const { return barVisible; }
-    // The progress that advances by itself while nothing real is known.
-    void setFake(bool on) { fake = on; }
-    bool isFake() const { return fake; }
+    void setPercent(int percent) { percent_ = percent; }
+    int getPercent() const { return percent_; }
+    // The self-advancing progress; the shown percentage stays where it is.
+    void setFake(bool on) { fake_ = on; }
+    bool isFake() const { return fake_; }
+    void setBarVisible(bool on) { barVisible_ = on; }
+    bool isBarVisible() const { return barVisible_; }
 
 private:
-    bool barVisible = false;
-    bool fake = true;
+    LoadingLayer();
+    void updateProgress(float dt);
+    static LoadingLayer* s_current;
+    int percent_ = 0;
+    bool fake_ = false;
+    bool barVisible_ = true;
 };

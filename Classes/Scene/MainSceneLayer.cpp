@@ -17,12 +17,19 @@ MainSceneLayer::~MainSceneLayer() {
     if (delegateOf && delegateOf == NetManager::_gNetManager) NetManager::g_delDelegate();
 }
 
-bool MainSceneLayer::init() {
-    if (!CommonLayer::init()) return false;
-    loadingLayer = LoadingLayer::create();
-    loadingLayer->setVisible(false);
-    addChild(loadingLayer);
-    return true;
+LoadingLayer* MainSceneLayer::getLoadingLayer() const {
+    for (eng::Node* child : getChildren())
+        if (auto* loading = dynamic_cast<LoadingLayer*>(child)) return loading;
+    return nullptr;
+}
+
+LoadingLayer* MainSceneLayer::showLoadingLayer() {
+    LoadingLayer* loading = getLoadingLayer();
+    if (!loading) {
+        loading = LoadingLayer::create();
+        addChild(loading, 10);
+    }
+    return loading;
 }
 
 eng::Scene* MainSceneLayer::scene() {

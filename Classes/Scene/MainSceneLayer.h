@@ -17,7 +17,6 @@ public:
     static eng::Scene* scene();
     MainSceneLayer();
     ~MainSceneLayer() override;
-    bool init() override;
 
     // Enters the login phase: connects to the login gateway of the configured server host
     // and becomes the connection's delegate.
@@ -28,11 +27,12 @@ public:
 
     void onStateChange(NetManager::NETSTATE state) override;
 
-    // Hidden until a download shows it.
-    LoadingLayer* getLoadingLayer() const { return loadingLayer; }
+    // The loading cover of a download: made on top of the screen the first time.
+    LoadingLayer* showLoadingLayer();
+    // The one on this screen, or null.
+    LoadingLayer* getLoadingLayer() const;
 
 private:
-    LoadingLayer* loadingLayer = nullptr;
     NetManager* delegateOf = nullptr;  // the connection that holds this screen as its delegate
     bool loginPhase = false;
 };

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Common/GlobalData.h"
 #include "Net/ServerListInfo.h"
+#include "Net/velmora_login.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_toast.h"
 #include "Tlv/Tlv_waitMsgbox.h"
@@ -52,6 +54,8 @@ void ServerListSceneLayer::onStateChange(NetManager::NETSTATE state) {
         break;
     case NetManager::NETSTATE_CONNECTED:
         eng::log("服务器连接成功");
+        if (serverList && chosen >= 0 && chosen < serverList->count && *GlobalData::getAccount())
+            velmora_send_1_3(GlobalData::getAccount(), serverList->entries[chosen].id);
         break;
     case NetManager::NETSTATE_CONNECT_FAILED:
     case NetManager::NETSTATE_HOST_NOT_FOUND:

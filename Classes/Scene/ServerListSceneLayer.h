@@ -7,8 +7,8 @@ class Scene;
 }
 struct ServerListInfo;
 
-// The server selection. For now the list and the connection to the chosen server; the
-// screen's pictures and the role-list request come with the screen itself.
+// The server selection. For now the list, the connection to the chosen server and the
+// role-list request once it is up; the screen's pictures come with the screen itself.
 class ServerListSceneLayer : public CommonLayer, public NetManager::Delegate {
 public:
     static constexpr int kTag = 12346;

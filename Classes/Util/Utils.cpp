@@ -22,6 +22,7 @@
 #include "Scene/PackageLayer.h"
 #include "SecretServiceStore.h"
 #include "Tlv/Tlv.h"
+#include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv_toast.h"
 #include "Util/JniUtil.h"
 #include "Util/Utf8.h"
@@ -37,7 +38,7 @@
 namespace {
 
 // The connection, the protocol tables, the chat and shop stores, the script send buffer, the
-// status display's node tree, the audio engine and the host's voice player are reached
+// audio engine and the host's voice player are reached
 // through these calls; each is empty until its module is part of the client.
 void protocolTablesInit() { velmora_protocal_init(); }
 void protocolTablesDeinit() { velmora_protocal_deinit(); }
@@ -45,7 +46,7 @@ void chatStoreInit() {}
 void chatStoreDeinit() {}
 void shopStoreInit() {}
 void scriptSendBufferInit() { init_svrctrl(); }
-void statusNodeTreeRelease() {}
+void statusNodeTreeRelease() { velmora_setRootNode(nullptr); }
 void closeConnection() { NetManager::g_close(); }
 void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
 
@@ -104,7 +105,10 @@ void Utils::resumeMusic() {
 
 void Utils::pauseVoice() { eng::log("voice paused"); }
 void Utils::resumeVoice() { eng::log("voice resumed"); }
-void Utils::stopVoice() { eng::log("voice stopped"); }
+void Utils::stopVoice() {
+    eng::log("voice stopped");
+    JniUtil::stopPlayingRecord();
+}
 
 void replaceScene(eng::Scene* scene) { eng::Director::getInstance()->replaceScene(scene); }
 

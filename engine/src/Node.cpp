@@ -27,6 +27,15 @@ std::map<std::type_index, int>& initFailures() {
     }();
     return *m;
 }
+
+// A child's hook may remove (and so free) a sibling: walk a held copy, and skip a child
+// that is no longer this node's by its turn.
+template <class Fn>
+void forEachChild(Node* parent, Fn fn) {
+    std::vector<RefPtr<Node>> held(parent->getChildren().begin(), parent->getChildren().end());
+    for (const RefPtr<Node>& c : held)
+        if (c->getParent() == parent) fn(c.get());
+}
 } // namespace
 
 bool Node::init() {
@@ -121,7 +130,8 @@ bool Node::isAncestorOf(const Node* n) const {
 void Node::detachChild(size_t index, bool cleanupChild) {
     Node* child = children_[index];
     RefPtr<Node> hold(child);  // exit and clean-up run before the last release
-    if (running_) {
+    // The child's own state: during the parent's enter or exit walk the two differ.
+    if (child->running_) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
@@ -217,28 +227,28 @@ void Node::setUserObject(Ref* obj) {
 void Node::onEnter() {
     running_ = true;
     resume();
-    for (Node* c : std::vector<Node*>(children_)) c->onEnter();
+    forEachChild(this, [](Node* c) { c->onEnter(); });
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (Node* c : std::vector<Node*>(children_)) c->onEnterTransitionDidFinish();
+    forEachChild(this, [](Node* c) { c->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    for (Node* c : std::vector<Node*>(children_)) c->onExitTransitionDidStart();
+    forEachChild(this, [](Node* c) { c->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     pause();
     running_ = false;
-    for (Node* c : std::vector<Node*>(children_)) c->onExit();
+    forEachChild(this, [](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     Director::getInstance()->getEventDispatcher()->removeListenersForNode(this);
-    for (Node* c : std::vector<Node*>(children_)) c->cleanup();
+    forEachChild(this, [](Node* c) { c->cleanup(); });
 }
 
 // ---- actions ---------------------------------------------------------------------------------

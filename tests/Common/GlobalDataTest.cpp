@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Util/velmora_mem.h"
-#include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/TempRoots.h"
 #include "eng/UserDefault.h"
@@ -61,21 +61,25 @@ TEST(GlobalData, AccountIsCutTo1023Bytes) {
     EXPECT_STREQ(GlobalData::getAccount(), "");
 }
 
-TEST(GlobalData, StoredAccountKeepsNameAndAccountButNoPlainPassword) {
+TEST(GlobalData, StoredAccountSurvivesARestartAndThePasswordNeverReachesTheSettingsFile) {
     eng::TempRoots roots;
     EXPECT_EQ(GlobalData::getLocalAccountName(), "");
     EXPECT_EQ(GlobalData::getLocalAccount(), "");
+    EXPECT_EQ(GlobalData::getLocalAccountPwd(), "");
     GlobalData::setLocalAccountName("traveller");
     GlobalData::setLocalAccount("u-1234");
-    GlobalData::setLocalAccountPwd("secret");
+    GlobalData::setLocalAccountPwd("secret-pw");
+    EXPECT_EQ(GlobalData::getLocalAccountPwd(), "secret-pw") << "the protected store keeps it for this run";
+
+    eng::TempRoots::restart();
     EXPECT_EQ(GlobalData::getLocalAccountName(), "traveller");
     EXPECT_EQ(GlobalData::getLocalAccount(), "u-1234");
-    EXPECT_EQ(GlobalData::getLocalAccountPwd(), "secret") << "from the protected store";
-    auto settings = eng::FileUtils::getInstance()->getStringFromFile(eng::UserDefault::getInstance()->getFilePath());
-    ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->find("secret"), std::string::npos) << "never in the settings file";
-    GlobalData::setLocalAccountName("");
-    GlobalData::setLocalAccount("");
+    EXPECT_EQ(GlobalData::getLocalAccountPwd(), "") << "no persistent secure store yet: the password is not kept";
+    std::optional<std::string> file = roots.readFile(roots.writablePath() + eng::UserDefault::kFileName);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_NE(file->find("u-1234"), std::string::npos);
+    EXPECT_EQ(file->find("secret-pw"), std::string::npos);
+    EXPECT_EQ(file->find(GlobalData::kAccountPwdKey), std::string::npos);
 }
 
 } // namespace

@@ -247,3 +247,16 @@ TEST_F(AccountReply, AServerWithoutAUsableAddressSaysSoInsteadOfConnecting) {
     EXPECT_FALSE(layer->connectServer(5));
     EXPECT_EQ(NetManager::_gNetManager, nullptr);
 }
+
+TEST_F(AccountReply, ChoosingAServerConnectsAndAsksForTheRoleList) {
+    LoopbackPeer peer;
+    std::string servers = R"([{"id":7,"ip":"127.0.0.1","port":)" + std::to_string(peer.port()) + "}]";
+    ASSERT_EQ(receive(reply(R"({"rst":0,"code":1284,"msg":{"account":"u-7","sevrs":)" + servers + "}}")), 0);
+    ServerListSceneLayer* layer = serverList();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->connectServer(0));
+    ASSERT_TRUE(support::pumpUntil([&] { return !peer.frames().empty(); }));
+    const std::string f = peer.frames()[0];
+    EXPECT_TRUE(f == be32(static_cast<int>(f.size()) - 4) + be16(0x1005) + str16("u-7") + be32(7));
+    NetManager::g_close();
+}

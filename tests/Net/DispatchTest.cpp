@@ -25,11 +25,11 @@ struct Route {
     const char* handler;
 };
 
+// Family 1 (0x0602, 0x10xx) is no longer a placeholder; its routes are checked through what
+// each message does (tests/Net/LoginMessagesTest.cpp).
 const Route kRoutes[] = {
     // 0x0008 and 0x0507 are decoded: their tests send them through the dispatcher.
-    {0x0602, "velmora_receive_serverlist:"}, {0x100A, "velmora_receive_1_6:"},
-    {0x100C, "velmora_receive_1_7:"},        {0x1058, "velmora_receive_1_40:"},
-    {0x1059, "velmora_receive_1_41:"},       {0x131C, "velmora_receive_4_14:"},
+    {0x131C, "velmora_receive_4_14:"},
     {0x1504, "velmora_receive_6_2:"},        {0x151A, "velmora_receive_6_13:"},
     {0x1902, "velmora_receive_10_1:"},       {0x1904, "velmora_receive_10_2:"},
     {0x1916, "velmora_receive_10_11:"},      {0x1918, "velmora_receive_10_12:"},
@@ -38,10 +38,7 @@ const Route kRoutes[] = {
     {0x1A04, "velmora_receive_11_2:"},       {0x1C06, "velmora_receive_13_3:"},
     {0x1C08, "velmora_receive_13_4:"},       {0x1C0A, "velmora_receive_13_5:"},
     {0x1C45, "velmora_receive_13_35:"},      {0x1E04, "velmora_receive_15_2:"},
-    {0x1E18, "velmora_receive_15_12:"},      {0x1002, "velmora_msgParse_login: 0x1002"},
-    {0x1006, "velmora_msgParse_login: 0x1006"}, {0x1014, "velmora_msgParse_login: 0x1014"},
-    {0x1016, "velmora_msgParse_login: 0x1016"}, {0x102A, "velmora_msgParse_login: 0x102A"},
-    {0x105A, "velmora_msgParse_login: 0x105A"}, {0x1102, "velmora_msgParse_map: 0x1102"},
+    {0x1E18, "velmora_receive_15_12:"},      {0x1102, "velmora_msgParse_map: 0x1102"},
     {0x1104, "velmora_msgParse_map: 0x1104"},   {0x110C, "velmora_msgParse_map: 0x110C"},
     {0x1202, "velmora_msgParse_map: 0x1202"},   {0x1206, "velmora_msgParse_map: 0x1206"},
     {0x120A, "velmora_msgParse_map: 0x120A"},   {0x1216, "velmora_msgParse_map: 0x1216"},

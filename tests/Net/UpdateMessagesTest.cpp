@@ -109,9 +109,13 @@ TEST_F(UpdateDecision, ResultsTable) {
         EXPECT_EQ(testsupport::shows(testsupport::toastText(), "更新版本时出现未知错误!"), c.result == -1);
         std::string wait = c.url && c.kind == 2 ? "更新版本中，请稍后" : "更新资源中，请稍后";
         EXPECT_EQ(testsupport::shows(testsupport::waitBoxText(), wait), c.waitBox);
-        EXPECT_EQ(start->getLoadingLayer()->isVisible(), c.waitBox);
-        EXPECT_EQ(start->getLoadingLayer()->isBarVisible(), c.waitBox);
-        EXPECT_EQ(start->getLoadingLayer()->isFake(), !c.waitBox);
+        LoadingLayer* loading = start->getLoadingLayer();
+        EXPECT_EQ(loading != nullptr, c.waitBox);
+        if (loading) {
+            EXPECT_TRUE(loading->isVisible());
+            EXPECT_TRUE(loading->isBarVisible());
+            EXPECT_FALSE(loading->isFake());
+        }
         MyAssetsManager* m = manager();
         if (!c.url) {
             EXPECT_TRUE(wentToLogin());

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AppDelegate.h"
+#include "DesktopHost.h"
+#include "VoiceDevice.h"
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
@@ -116,6 +120,36 @@ TEST(Lifecycle, ExitGamePrintsTheReportBeforeTheEnd) {
     std::free(leak);
     // The start screen's record went with the report; its layer now frees unrecorded.
     test_support::takeAllocationReport();
+}
+
+namespace {
+struct CountingVoice : host::VoiceDevice {
+    int* stops;
+    explicit CountingVoice(int* s) : stops(s) {}
+    bool startRecording(const std::string&) override { return true; }
+    void stopRecording() override {}
+    bool startPlaying(const std::string&, int) override { return true; }
+    void stopPlaying() override { ++*stops; }
+};
+} // namespace
+
+TEST(Lifecycle, ReturnLoginAndExitGameStopTheVoicePlayback) {
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {{"return to login", [] { returnLogin(); }}, {"exit", [] { exitGame(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        director()->reset();
+        director()->runWithScene(eng::Scene::create());
+        int stops = 0;
+        host::DesktopHost::getInstance()->setVoiceDevice(std::make_unique<CountingVoice>(&stops));
+        c.leave();
+        EXPECT_EQ(stops, 1) << "the host's player is told to stop";
+        eng::headless::step();
+        host::DesktopHost::getInstance()->reset();
+    }
+    test_support::takeAllocationReport();  // exit printed (and so emptied) the report
 }
 
 } // namespace

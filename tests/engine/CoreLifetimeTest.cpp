@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Node.h"
@@ -104,4 +107,50 @@ TEST(NodeTransform, ScaleAndRotationPivotOnTheAnchorEvenWhenItDoesNotPosition) {
     Vec2 corner = layer->convertToWorldSpace(Vec2(0, 0));
     EXPECT_FLOAT_EQ(corner.x, 240);
     EXPECT_FLOAT_EQ(corner.y, 135);
+}
+
+namespace {
+// Removes a sibling from their common parent when it enters or leaves the stage, as a
+// window that closes its companion does.
+struct SiblingCloser : Node {
+    Node* sibling = nullptr;
+    bool onEnterStage = true;
+    void onEnter() override {
+        Node::onEnter();
+        if (onEnterStage && sibling) getParent()->removeChild(std::exchange(sibling, nullptr), true);
+    }
+    void onExit() override {
+        Node::onExit();
+        if (!onEnterStage && sibling) getParent()->removeChild(std::exchange(sibling, nullptr), true);
+    }
+};
+} // namespace
+
+TEST(NodeLifecycle, AChildRemovingALaterSiblingDuringTheWalkIsSafeAndTheSiblingLeavesOnce) {
+    const struct {
+        const char* name;
+        bool onEnterStage;
+    } cases[] = {{"while the scene enters", true}, {"while the scene leaves", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director::getInstance()->reset();
+        Probe::events.clear();
+        RefPtr<Scene> scene(Scene::create());
+        auto* closer = makeAutoreleased<SiblingCloser>();
+        Probe* victim = Probe::make("victim");
+        closer->onEnterStage = c.onEnterStage;
+        closer->sibling = victim;
+        scene->addChild(closer, 0);
+        scene->addChild(victim, 1);  // walked after the closer
+        headless::step();            // only the scene holds them now
+        Director::getInstance()->runWithScene(scene.get());
+        if (!c.onEnterStage) {
+            EXPECT_EQ(Probe::alive, 1);
+            Director::getInstance()->replaceScene(Scene::create());
+            headless::step();
+        }
+        EXPECT_EQ(Probe::alive, 0) << "the removed sibling is gone";
+        EXPECT_EQ(std::count(Probe::events.begin(), Probe::events.end(), "exit victim"), c.onEnterStage ? 0 : 1)
+            << "a child leaves the stage once, when it was on it, and is not walked after its removal";
+    }
 }

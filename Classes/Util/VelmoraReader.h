@@ -1,0 +1,82 @@
+#pragma once
+// A cursor over bytes from outside (a message body, a node item) that every decoder reads
+// through, so that the checks on lengths and counts live in one place.
+//
+// read() runs the codec at the cursor and advances past what it consumed. A failed read (the
+// data runs short, a length is missing, negative or too long, or a string cannot be
+// allocated) makes the reader fail for good: every later call does nothing and returns false,
+// so a decoder can chain its reads and test once. Strings decoded before a failure belong to
+// the caller, who frees them on every failure path (list() does this for its entries).
+#include <cstddef>
+#include <cstdint>
+
+#include "Util/velmora_mem.h"
+#include "eng/Log.h"
+
+class VelmoraReader {
+public:
+    // file and line name the decoder in the allocation report (see VELMORA_READER).
+    VelmoraReader(const char* file, int line, const void* data, long len);
+
+    // unpackEx at the cursor. A result of 0 for a format with a p field is the codec's way
+    // of saying that a string could not be allocated: a failure like any other.
+    bool read(const char* fmt, ...);
+    // Steps over n bytes; fails when fewer remain or n is negative.
+    bool skip(long n);
+    // Marks the reader failed (a decoder's own check refused the data).
+    bool fail();
+
+    bool ok() const { return ok_; }
+    const char* cursor() const { return data_ + pos_; }
+    size_t consumed() const { return pos_; }
+    size_t remaining() const { return ok_ ? len_ - pos_ : 0; }
+    const char* file() const { return file_; }
+    int line() const { return line_; }
+
+    // Whether a wire count can be honoured before anything is allocated: at least 0 and at
+    // most the remaining bytes over the smallest wire size of one entry (computed in size_t).
+    static bool countFits(long long count, size_t remaining, size_t minWireSize);
+
+    // A counted list: checks count against what remains (countFits), then reads count
+    // entries into a new zero-filled tracked array with readEntry(reader, entry) -> bool.
+    // On any failure every entry read so far (the partial one included) is handed to
+    // freeEntry(entry), the array is freed, out is null and the reader fails. A count of 0
+    // gives a null array.
+    template <class T, class ReadEntry, class FreeEntry>
+    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry);
+
+private:
+    void* allocate(size_t bytes);
+    void release(void* block);
+
+    const char* file_;
+    int line_;
+    const char* data_;
+    size_t len_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+template <class T, class ReadEntry, class FreeEntry>
+bool VelmoraReader::list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry) {
+    out = nullptr;
+    if (!ok_) return false;
+    if (!countFits(count, remaining(), minWireSize)) {
+        eng::log("%s:%d: list of %lld entries does not fit in %zu bytes", file_, line_, count, remaining());
+        return fail();
+    }
+    if (count == 0) return true;
+    auto* entries = static_cast<T*>(allocate(static_cast<size_t>(count) * sizeof(T)));
+    if (!entries) return fail();
+    for (long long i = 0; i < count; ++i) {
+        if (readEntry(*this, entries[i]) && ok_) continue;
+        for (long long j = 0; j <= i; ++j) freeEntry(entries[j]);
+        release(entries);
+        return fail();
+    }
+    out = entries;
+    return true;
+}
+
+// A reader naming the calling file and line.
+#define VELMORA_READER(data, len) VelmoraReader(VELMORA_SRC, __LINE__, (data), (len))

@@ -1,0 +1,430 @@
+// Family 1 as the server drives it: role list, entering the game, map population and the
+// single-purpose messages, checked on what the player would see and what the server gets.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "Common/GlobalData.h"
+#include "Model/VelmoraNpcRole.h"
+#include "Model/VelmoraRole.h"
+#include "Model/VelmoraWorld.h"
+#include "Net/NetManager.h"
+#include "Net/velmora_login.h"
+#include "Net/velmora_msgParse.h"
+#include "Scene/GameScene.h"
+#include "Scene/GameSceneMapLayer.h"
+#include "Scene/GameSceneRoleLayer.h"
+#include "Scene/RoleCreateLayer.h"
+#include "Scene/RoleListSceneLayer.h"
+#include "Tlv/Tlv_Node.h"
+#include "Util/VisibleRect.h"
+#include "Util/velmora_mem.h"
+#include "eng/Director.h"
+#include "eng/Headless.h"
+#include "eng/Log.h"
+#include "eng/Scene.h"
+#include "eng/View.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
+#include "support/WireBytes.h"
+
+using support::WireBytes;
+
+namespace {
+int parse(unsigned short code, const std::string& body) {
+    return velmora_msgParse(code, body.data(), static_cast<long>(body.size()));
+}
+
+std::string roleEntry(int id, const char* name) {
+    return WireBytes().i32(id).i32(10).i32(20).str16("m01").str16("").u8(1).u8(2).u8(3).i32(0).str32(name).str32("t");
+}
+
+struct EnterGame {
+    int mapId = 5;
+    int roleId = 77;
+    int x = 300, y = 400;
+    std::string roles;  // count and entries
+    std::string npcs;
+    std::string hints;
+    std::string effects;
+    std::string body(int byte0, int byte1) const {
+        return WireBytes()
+            .u8(byte0).u8(byte1)
+            .i32(mapId).i32(1005).i32(1).u8(2).u8(3).u8(4)
+            .str8("mapname")
+            .i32(0x12).i32(roleId).i32(x).i32(y)
+            .str16("m02").str16("wing").u8(9).u8(8).u8(7)
+            .str32("hero").str32("title")
+            .i32(1).i32(2).i32(3).i32(4).i32(5).i32(6)
+            .raw(roles.empty() ? WireBytes().i32(0).str() : roles)
+            .raw(npcs.empty() ? WireBytes().i32(0).str() : npcs)
+            .raw(hints.empty() ? WireBytes().i32(0).str() : hints)
+            .str16("unused")
+            .raw(effects.empty() ? WireBytes().i32(0).str() : effects)
+            .i32(30).i32(80);
+    }
+};
+
+std::string deflated(const std::string& plain) {
+    uLongf n = compressBound(static_cast<uLong>(plain.size()));
+    std::string out(n, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.data()),
+             static_cast<uLong>(plain.size()));
+    out.resize(n);
+    return out;
+}
+
+// The status display tree message: a 6-byte header (u16, s32 L), then L bytes.
+std::string statusTree(int declaredLen, const std::string& item) { return WireBytes().u16(0).i32(declaredLen).raw(item); }
+
+class LoginMessages : public ::testing::Test {
+protected:
+    void TearDown() override {
+        GlobalData::freeMainRole();
+        velmora_setRootNode(nullptr);
+        if (VelmoraWorld::hasInstance()) VelmoraWorld::destroyInstance();
+    }
+};
+
+// Tests that watch what reaches the server.
+class LoginMessagesOnline : public LoginMessages {
+protected:
+    void SetUp() override {
+        NetManager::g_connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+    }
+    void TearDown() override {
+        NetManager::g_close();
+        LoginMessages::TearDown();
+    }
+    LoopbackPeer peer;
+};
+} // namespace
+
+TEST_F(LoginMessagesOnline, LeadingBytesSetTheNewPlayerFlagAndReportAnEarlierMainRole) {
+    struct Case {
+        const char* name;
+        int byte0, byte1;
+        bool earlierRole;
+        bool newPlayer;
+        bool reports;
+    } cases[] = {
+        {"new player", 1, 0, false, true, false},
+        {"returning player", 0, 0, false, false, false},
+        {"byte 2 is not the flag", 2, 0, false, false, false},
+        {"report asked, no earlier role", 0, 1, false, false, false},
+        {"report asked with an earlier role", 0, 1, true, false, true},
+    };
+    size_t sent = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalData::freeMainRole();
+        if (c.earlierRole) {
+            auto* earlier = new VelmoraRole;
+            earlier->roleId = 4242;
+            GlobalData::setMainRole(earlier);
+        }
+        EnterGame e;
+        parse(0x1002, e.body(c.byte0, c.byte1));
+        EXPECT_EQ(GlobalData::isNewPlayerEnter(), c.newPlayer);
+        ASSERT_NE(GlobalData::getMainRole(), nullptr);
+        EXPECT_EQ(GlobalData::getMainRole()->roleId, 77);
+        if (c.reports) {
+            ASSERT_TRUE(peer.waitForFrames(sent + 1));
+            EXPECT_TRUE(peer.frames()[sent] == WireBytes().i32(6).u16(0x102B).i32(4242).str());
+            ++sent;
+        }
+        eng::headless::step();
+    }
+    support::pumpFor(150);
+    EXPECT_EQ(peer.frames().size(), sent);
+}
+
+TEST_F(LoginMessagesOnline, EnteringWithARoleSendsTheVisibleRectangleAfterTheRoleId) {
+    eng::View* v = eng::Director::getInstance()->getView();
+    v->setFrameSize(960, 540);
+    v->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
+    VisibleRect::reset();
+    ASSERT_EQ(velmora_send_1_1("acc", 9), 0);
+    ASSERT_TRUE(peer.waitForFrames(1));
+    EXPECT_TRUE(peer.frames()[0] ==
+                WireBytes().i32(2 + 5 + 20).u16(0x1001).str16("acc").i32(9).i32(0).i32(0).i32(960).i32(540).str());
+}
+
+TEST_F(LoginMessagesOnline, SendersWriteTheirFieldsInWireOrder) {
+    GlobalData::setServerVersion(3);
+    static const int32_t values[] = {5, 6};
+    struct Case {
+        const char* name;
+        int (*send)();
+        std::string frame;
+    } cases[] = {
+        {"leave game", [] { return velmora_send_leaveGame(1); }, WireBytes().i32(6).u16(0x0004).i32(1)},
+        {"role list", [] { return velmora_send_1_3("ab", 2); }, WireBytes().i32(10).u16(0x1005).str16("ab").i32(2)},
+        {"create role", [] { return velmora_send_1_4("a", 101, "n", "", "i"); },
+         WireBytes().i32(4 + 3 + 4 + 3 + 2 + 3).u16(0x1007).u16(0).str16("a").i32(101).str16("n").str16("").str16("i")},
+        {"heartbeat", [] { return velmora_send_1_5(7); }, WireBytes().i32(12).u16(0x1009).i32(7).u16(0).i32(3)},
+        {"go home", [] { return velmora_send_1_9(7); }, WireBytes().i32(8).u16(0x100F).u16(0).i32(7)},
+        {"delete role", [] { return velmora_send_1_13(7); }, WireBytes().i32(8).u16(0x1019).u16(0).i32(7)},
+        {"door", [] { return velmora_send_1_24(1, 2, 3, -4, 5); },
+         WireBytes().i32(17).u16(0x102F).u16(0).i32(1).i32(2).u8(3).u16(-4).u16(5)},
+        {"random name", [] { return velmora_send_1_40("ab"); }, WireBytes().i32(8).u16(0x1057).u16(0).str16("ab")},
+        {"story over", [] { return velmora_send_1_44(7); }, WireBytes().i32(6).u16(0x105D).i32(7)},
+        {"server list", [] { return velmora_request_serverlist(); }, WireBytes().i32(6).u16(0x0601).i32(1)},
+        {"counted values", [] { return velmora_send_1_18(2, values); },
+         WireBytes().i32(14).u16(0x1023).i32(2).i32(5).i32(6)},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.send(), 0) << c.name;
+    ASSERT_TRUE(peer.waitForFrames(std::size(cases)));
+    auto frames = peer.frames();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(frames[i] == cases[i].frame) << cases[i].name;
+}
+
+TEST_F(LoginMessages, AMinimalEntryShowsTheMapWithTheMainRoleAlone) {
+    eng::Scene* before = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(before);
+    EnterGame e;
+    parse(0x1002, e.body(0, 0));
+    GameScene* scene = GameScene::curGameScene;
+    ASSERT_NE(scene, nullptr);
+    eng::headless::step();
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), scene->getScene());
+    EXPECT_TRUE(GameScene::isSceneMapReady());
+    GameSceneMapLayer* map = scene->getMapLayer();
+    EXPECT_EQ(map->getMapId(), 5);
+    EXPECT_EQ(map->getResId(), 1005);
+    EXPECT_EQ(map->getFlip(), 1);
+    EXPECT_STREQ(map->getMapText(), "mapname");
+    EXPECT_FLOAT_EQ(map->getViewPos().x, 300);
+    GameSceneRoleLayer* roles = scene->getRoleLayer();
+    ASSERT_EQ(roles->getChildrenCount(), 1u);
+    VelmoraRole* me = GlobalData::getMainRole();
+    EXPECT_EQ(roles->getMe(), me);
+    EXPECT_EQ(roles->getRoleById(77), me);
+    EXPECT_EQ(me->isMainRole, 1);
+    EXPECT_EQ(me->mapId, 5);
+    EXPECT_EQ(me->getX(), 300);
+    EXPECT_STREQ(me->roleName, "hero");
+    EXPECT_STREQ(me->chenhao, "title");
+    EXPECT_STREQ(me->boundAniType, "wing");
+    EXPECT_EQ(me->stateFlags, 0x12u);
+    EXPECT_EQ(me->attributes[5], 6);
+    EXPECT_EQ(me->direction, 0) << "standing turns the unset direction to 0";
+    EXPECT_FALSE(me->isMoving());
+    EXPECT_EQ(GlobalData::getCurLine(), 4);
+    EXPECT_EQ(GlobalData::getMaxSpeechTime(), 30);
+    EXPECT_EQ(GlobalData::getSpeechVolumePercent(), 80);
+}
+
+TEST_F(LoginMessages, EntryPopulatesOtherPlayersNpcsHintsAndEffects) {
+    EnterGame e;
+    e.roles = WireBytes().i32(2).raw(roleEntry(1, "a")).raw(roleEntry(2, "b"));
+    e.npcs = WireBytes().i32(1).i32(900).u8(0).i32(1).i32(50).i32(60).str16("npc").i32(1).str32("keeper");
+    e.hints = WireBytes().i32(1).i32(1).i32(2).u8(3).u8(4).u8(5).str8("hint");
+    e.effects = WireBytes().i32(1).i32(7).i32(8).str8("fx");
+    parse(0x1002, e.body(0, 0));
+    ASSERT_NE(GameScene::curGameScene, nullptr);
+    GameSceneRoleLayer* roles = GameScene::curGameScene->getRoleLayer();
+    ASSERT_NE(roles->getRoleById(2), nullptr);
+    EXPECT_STREQ(roles->getRoleById(2)->roleName, "b");
+    EXPECT_EQ(roles->getRoleById(2)->mapId, 5);
+    VelmoraNpcRole* npc = roles->getNpcById(900);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->direction, 6);
+    EXPECT_EQ(npc->getTaskIcon(), "gui/fh_gt.png");
+    EXPECT_EQ(roles->getRoleById(900), nullptr) << "NPCs are not players";
+    GameSceneMapLayer* map = GameScene::curGameScene->getMapLayer();
+    ASSERT_EQ(map->getHintCount(), 1);
+    EXPECT_STREQ(map->getHints()[0].text, "hint");
+    ASSERT_EQ(map->getEffectLayer()->getChildrenCount(), 1u);
+    EXPECT_EQ(map->getEffectLayer()->getChildren()[0]->getName(), "fx");
+}
+
+TEST_F(LoginMessages, AnActiveRouteIsWalkedOnTheNewMap) {
+    VelmoraWorld::getInstance()->createNewWorldPath(5, 0, 0, 5, 640, 480);
+    EnterGame e;
+    parse(0x1002, e.body(0, 0));
+    ASSERT_NE(GlobalData::getMainRole(), nullptr);
+    EXPECT_TRUE(GlobalData::getMainRole()->isMoving());
+    EXPECT_FALSE(VelmoraWorld::getInstance()->isRouteActive()) << "the last leg ends the route";
+}
+
+TEST_F(LoginMessages, AHugeCountOnAShortBodyIsRefusedBeforeAnyLargeAllocation) {
+    static size_t largest = 0;
+    largest = 0;
+    auto previous = velmora_setHeapAllocator([](size_t n) {
+        if (n > largest) largest = n;
+        return std::malloc(n);
+    });
+    EnterGame e;
+    e.roles = WireBytes().i32(0x7FFFFFFF).raw(roleEntry(1, "a"));
+    std::string body = e.body(0, 0).substr(2);
+    Velmora_Protocal_1_1 rec;
+    EXPECT_EQ(velmora_receive_1_1(body.data(), static_cast<long>(body.size()), &rec), -1);
+    velmora_setHeapAllocator(previous);
+    EXPECT_LT(largest, 1024u);
+    EXPECT_EQ(rec.roles, nullptr);
+}
+
+TEST_F(LoginMessages, EntryBodiesCutAnywhereAreDroppedWithoutLeaks) {
+    EnterGame e;
+    e.roles = WireBytes().i32(1).raw(roleEntry(1, "a"));
+    e.npcs = WireBytes().i32(1).i32(900).u8(0).i32(1).i32(50).i32(60).str16("npc").i32(0).str32("k");
+    e.effects = WireBytes().i32(1).i32(7).i32(8).str8("fx");
+    std::string body = e.body(0, 0).substr(2);
+    for (size_t cut = 0; cut < body.size(); ++cut) {
+        Velmora_Protocal_1_1 rec;
+        ASSERT_EQ(velmora_receive_1_1(body.data(), static_cast<long>(cut), &rec), -1) << cut;
+    }
+    Velmora_Protocal_1_1 rec;
+    ASSERT_EQ(velmora_receive_1_1(body.data(), static_cast<long>(body.size()), &rec), 0);
+    velmora_clear_1_1(&rec);
+}
+
+TEST_F(LoginMessages, RoleListOpensWithASlideAndKeepsTheServerVersion) {
+    eng::Director::getInstance()->runWithScene(eng::Scene::create());
+    eng::headless::step();
+    parse(0x1006, WireBytes().i32(12).u8(0).i32(0));
+    EXPECT_EQ(GlobalData::getServerVersion(), 12);
+    eng::headless::step();
+    EXPECT_TRUE(eng::Director::getInstance()->isTransitioning());
+    eng::Scene* list = eng::Director::getInstance()->getRunningScene();
+    auto* layer = dynamic_cast<RoleListSceneLayer*>(list->getChildByTag(RoleListSceneLayer::kLayerTag));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getRecord()->roleCount, 0);
+    eng::headless::stepFrames(30);
+    EXPECT_TRUE(eng::Director::getInstance()->isTransitioning()) << "half a second in";
+    eng::headless::stepFrames(40);
+    EXPECT_FALSE(eng::Director::getInstance()->isTransitioning());
+
+    parse(0x1006, WireBytes().i32(13).u8(1).i32(3).str16("n").str8("9").str8("m01").i32(2).i32(0));
+    eng::headless::step();
+    layer = dynamic_cast<RoleListSceneLayer*>(
+        eng::Director::getInstance()->getRunningScene()->getChildByTag(RoleListSceneLayer::kLayerTag));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->getRecord()->roleCount, 1);
+    EXPECT_STREQ(layer->getRecord()->roles[0].lookType, "m01");
+    EXPECT_STREQ(layer->getRecord()->roles[0].level, "9");
+
+    int version = GlobalData::getServerVersion();
+    parse(0x1006, WireBytes().i32(99).u8(2).i32(3).str16("n").str8("9").str8("m01").i32(2).i32(0));
+    EXPECT_EQ(GlobalData::getServerVersion(), version) << "a list that runs short changes nothing";
+}
+
+TEST_F(LoginMessages, StatusTreeIsBuiltOnlyFromAWholeTree) {
+    std::string item = WireBytes::item(1, WireBytes().u16(TAG_ID).i32(1091).str());
+    struct Case {
+        const char* name;
+        std::string body;
+        bool built;
+    } cases[] = {
+        {"valid", deflated(statusTree(static_cast<int>(item.size()), item)), true},
+        {"inflated to fewer than 6 bytes", deflated(std::string(3, '\0')), false},
+        {"header length past the data", deflated(statusTree(static_cast<int>(item.size()) + 1, item)), false},
+        {"negative header length", deflated(statusTree(-1, item)), false},
+        {"not a compressed stream", std::string("plain bytes"), false},
+        {"inflates past the cap", deflated(statusTree(0, "") + std::string(17u << 20, '\0')), false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velmora_setRootNode(nullptr);
+        parse(0x1059, c.body);
+        EXPECT_EQ(g_rootnode != nullptr, c.built);
+        if (g_rootnode) {
+            EXPECT_EQ(g_rootnode->_id, 1091);
+            parse(0x1059, deflated("\x00"));
+            EXPECT_NE(g_rootnode, nullptr) << "a bad tree leaves the one held";
+        }
+    }
+}
+
+TEST_F(LoginMessages, MapPopulationIsForTheMapShownOnly) {
+    EnterGame e;
+    parse(0x1002, e.body(0, 0));
+    GameSceneRoleLayer* roles = GameScene::curGameScene->getRoleLayer();
+    auto population = [](int mapId) {
+        return WireBytes()
+            .i32(mapId).u8(0).u8(0)
+            .u16(1).raw(roleEntry(31, "p"))
+            .u16(1).i32(901).u8(2)
+            .u16(1).i32(901).u8(0).u8(2).u16(11).u16(12).str16("npc").u8(0).str32("guard")
+            .i32(1).i32(1).i32(2).str8("glow")
+            .str();
+    };
+    parse(0x102A, population(6));
+    EXPECT_EQ(roles->getRoleById(31), nullptr);
+    parse(0x102A, population(5));
+    ASSERT_NE(roles->getRoleById(31), nullptr);
+    VelmoraNpcRole* npc = roles->getNpcById(901);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->getY(), 12);
+    EXPECT_EQ(npc->direction, 2);
+    EXPECT_EQ(npc->getTaskIcon(), "gui/fh_wh.png");
+    EXPECT_EQ(GameScene::curGameScene->getMapLayer()->getEffectLayer()->getChildren()[0]->getName(), "glow");
+    parse(0x102A, population(5));
+    EXPECT_EQ(roles->getChildrenCount(), 3u) << "the same ids replace, not add";
+}
+
+TEST_F(LoginMessages, SinglePurposeMessages) {
+    EnterGame e;
+    parse(0x1002, e.body(0, 0));
+    VelmoraRole* me = GlobalData::getMainRole();
+    eng::Node* body = me->getBodyNode();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->getChildrenCount(), 1u) << "the wing of the entry";
+
+    parse(0x105A, WireBytes().i32(77).str16("halo").u8(1).u8(2).u8(3));
+    ASSERT_EQ(body->getChildrenCount(), 1u);
+    EXPECT_EQ(body->getChildren()[0]->getName(), "halo");
+    EXPECT_EQ(body->getChildren()[0]->getColor(), eng::Color3B(1, 2, 3));
+    EXPECT_STREQ(me->boundAniType, "wing") << "the stored type stays";
+    parse(0x105A, WireBytes().i32(77).str16("halo").u8(1).u8(2));
+    EXPECT_EQ(body->getChildren()[0]->getName(), "halo") << "short body dropped";
+    parse(0x105A, WireBytes().i32(77).str16("").u8(1).u8(2).u8(3));
+    EXPECT_EQ(body->getChildrenCount(), 0u);
+
+    parse(0x1014, WireBytes().str32("newname").str32("newtitle"));
+    EXPECT_STREQ(me->roleName, "newname");
+    EXPECT_STREQ(me->chenhao, "newtitle");
+    EXPECT_NE(me->getChildByTag(VelmoraRole::kNameLabelTag), nullptr);
+
+    parse(0x100C, WireBytes().u8(0).u8(50).u8(60).u8(70).i32(1).i32(2).i32(3).i32(4));
+    EXPECT_EQ(GlobalData::getBasicInfo().heroBar[1], 60);
+    EXPECT_EQ(GlobalData::getBasicInfo().petBar[2], 4);
+}
+
+TEST_F(LoginMessages, SuggestedNameFillsAnOpenCreationScreenOnly) {
+    parse(0x1058, WireBytes().str16("nobody"));  // no screen: freed
+    eng::RefPtr<RoleCreateLayer> screen(RoleCreateLayer::create());
+    ASSERT_EQ(RoleCreateLayer::getInstance(), screen.get());
+    parse(0x1058, WireBytes().str16("小明"));
+    EXPECT_EQ(screen->getNikeName(), "小明");
+    parse(0x1058, WireBytes().str16(""));
+    EXPECT_EQ(screen->getNikeName(), "小明") << "an empty name leaves the field";
+}
+
+TEST_F(LoginMessages, ServerListsAreReadLoggedAndFreed) {
+    std::string server = WireBytes().i32(1).str8("s1").str16("10.0.0.1").i32(9000).u8(1).u8(2).u8(0).str16("stop");
+    eng::LogCapture log;
+    parse(0x0602, WireBytes().u16(1).raw(server));
+    EXPECT_TRUE(log.contains("recv server num:0, id=1, serverName=s1, ip=10.0.0.1, port=9000, isNewServer=1, "
+                             "hotValue=2, serverState=0, stopMsg=stop"));
+    EXPECT_EQ(velmora_receive_serverlist(WireBytes().u16(-1).str().data(), 2), -1);
+    EXPECT_EQ(velmora_receive_serverlist(WireBytes().u16(3).raw(server).str().data(), 2 + 26), -1);
+    log.clear();
+    parse(0x1016, WireBytes().str16("x").u16(1).raw(server));
+    EXPECT_TRUE(log.contains("recv server num:1"));
+}
+
+TEST_F(LoginMessages, QuickStartDataReplacesThePreviousHolder) {
+    parse(0x100A, WireBytes().u16(0).str32("abc"));
+    ASSERT_NE(g_quickstart, nullptr);
+    EXPECT_STREQ(g_quickstart->data, "abc");
+    parse(0x100A, WireBytes().u16(0).i32(9).raw("ab"));
+    EXPECT_STREQ(g_quickstart->data, "abc") << "a short body keeps what is stored";
+    parse(0x100A, WireBytes().u16(0).str32("de"));
+    EXPECT_STREQ(g_quickstart->data, "de");
+    velmora_quickstart_deinit();
+    EXPECT_EQ(g_quickstart, nullptr);
+}
