@@ -1,5 +1,5 @@
 #pragma once
-// Big-endian pieces of message bodies for protocol tests.
+// Big-endian fields of message bodies for protocol tests.
 #include <cstdint>
 #include <string>
 
