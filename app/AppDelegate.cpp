@@ -11,6 +11,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The director always owns a view; the host has sized its frame before this call.
     d->setAnimationInterval(1.0f / 60);
     d->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
+    Utils::initPlatformServices();
     Utils::initGameGlobalValues();
     d->runWithScene(MainSceneLayer::scene());
     return true;

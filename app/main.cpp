@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Common/ServerHost.h"
 #include "NativeEntry.h"
 #include "eng/Application.h"
 #include "eng/Director.h"
@@ -21,11 +22,13 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
 constexpr const char* kUsage =
-    "usage: velmora [--backend sdl|headless] [--frames N] [--fast] [--screenshot FILE]\n"
+    "usage: velmora [--backend sdl|headless] [--frames N] [--fast] [--screenshot FILE] [--server HOST]\n"
     "  --backend     sdl opens a window (the default when a display is present), headless draws nothing\n"
     "  --frames N    stop after N frames\n"
     "  --fast        run frames back to back instead of at 60 per second\n"
-    "  --screenshot  render offscreen (no display needed) and write the last frame as a PNG\n";
+    "  --screenshot  render offscreen (no display needed) and write the last frame as a PNG\n"
+    "  --server      the host of the update service and the login gateway (else VELMORA_SERVER_HOST,\n"
+    "                the setting velmora_server_host, or 127.0.0.1)\n";
 
 bool displayPresent() {
     for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
             opts.maxFrames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--fast") == 0) {
             opts.realTime = false;
+        } else if (std::strcmp(argv[i], ServerHost::kFlag) == 0 && i + 1 < argc) {
+            ServerHost::setCommandLineHost(argv[++i]);
         } else if (std::strcmp(argv[i], "--backend") == 0 && i + 1 < argc) {
             backend = argv[++i];
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {

@@ -28,7 +28,7 @@ struct Route {
 // Family 1 (0x0602, 0x10xx) is no longer a placeholder; its routes are checked through what
 // each message does (tests/Net/LoginMessagesTest.cpp).
 const Route kRoutes[] = {
-    {0x0008, "update_receive_1:"},          {0x0507, "account_receive_1:"},
+    // 0x0008 and 0x0507 are decoded: their tests send them through the dispatcher.
     {0x131C, "velmora_receive_4_14:"},
     {0x1504, "velmora_receive_6_2:"},        {0x151A, "velmora_receive_6_13:"},
     {0x1902, "velmora_receive_10_1:"},       {0x1904, "velmora_receive_10_2:"},

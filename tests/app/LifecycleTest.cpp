@@ -51,12 +51,13 @@ TEST(Lifecycle, BackgroundAndForegroundInTheStatedOrder) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     eng::LogCapture capture;
     app.enterBackground();
+    EXPECT_TRUE(Utils::hasPausedSound);
     EXPECT_FALSE(director()->isAnimating());
     EXPECT_FALSE(eng::headless::step()) << "the frame loop is stopped";
     app.enterForeground();
     EXPECT_TRUE(director()->isAnimating());
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"music paused", "voice paused", "music resumed", "voice resumed"}));
+    EXPECT_FALSE(Utils::hasPausedSound);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"voice paused", "voice resumed"}));
 }
 
 TEST(Lifecycle, NativeEntryMakesTheOneApplication) {

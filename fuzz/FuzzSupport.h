@@ -1,0 +1,54 @@
+#pragma once
+// What every fuzz target of the client shares: a quiet log, a private writable path, and
+// the check that an input left no tracked allocation behind.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Util/velmora_mem.h"
+#include "eng/Director.h"
+#include "eng/FileUtils.h"
+#include "eng/Log.h"
+
+namespace fuzzsupport {
+
+// A new directory, removed with its contents when the process ends.
+inline std::string makeTempDir() {
+    struct Dirs {
+        std::vector<std::string> paths;
+        ~Dirs() {
+            std::error_code ec;
+            for (const auto& p : paths) std::filesystem::remove_all(p, ec);
+        }
+    };
+    static Dirs dirs;
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    dirs.paths.push_back(pattern);
+    return pattern;
+}
+
+// Once per process: no log output, settings in a directory of our own.
+inline void setUpOnce() {
+    static bool done = [] {
+        eng::setLogSink([](std::string_view) {});
+        static std::string dir = makeTempDir();
+        if (dir.empty()) std::abort();
+        eng::FileUtils::getInstance()->setWritablePath(dir + "/");
+        return true;
+    }();
+    (void)done;
+}
+
+// Resets the engine (scenes, connection) and aborts when a tracked allocation survived.
+inline void endInput() {
+    eng::Director::getInstance()->reset();
+    std::vector<std::string> lines;
+    eng::setLogSink([&lines](std::string_view l) { lines.emplace_back(l); });
+    velmora_showMemLeak();
+    eng::setLogSink([](std::string_view) {});
+    if (lines.size() != 2) std::abort();
+}
+
+}  // namespace fuzzsupport
