@@ -1,11 +1,8 @@
 #include "Net/velmora_login.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "Common/GlobalData.h"
 #include "Model/VelmoraNpcRole.h"
@@ -34,43 +31,6 @@ Velmora_QuickStartSt* g_quickstart = nullptr;
 
 namespace {
 int textLen(const char* s) { return velmora_strlen(s); }
-
-// The interpreter's limits: a small hostile body must not make the client allocate without bound.
-constexpr size_t kMaxInflatedSize = static_cast<size_t>(kTlvZipMaxSize);
-constexpr size_t kInflateSizeHint = static_cast<size_t>(kTlvZipInitialSize);
-
-// zlib or gzip framing; false when the stream is corrupt, truncated or too large.
-bool inflateBody(const char* data, long len, std::vector<char>& out) {
-    out.clear();
-    if (!data || len <= 0 || static_cast<unsigned long>(len) > UINT_MAX) return false;
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    zs.avail_in = static_cast<uInt>(len);
-    out.resize(kInflateSizeHint);
-    size_t produced = 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (produced == out.size()) {
-            if (out.size() >= kMaxInflatedSize) break;
-            out.resize(std::min(out.size() * 2, kMaxInflatedSize));
-        }
-        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        zs.avail_out = static_cast<uInt>(out.size() - produced);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
-        if (rc == Z_BUF_ERROR && zs.avail_out > 0) break;  // input ended mid-stream
-        if (rc == Z_BUF_ERROR) rc = Z_OK;
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        eng::log("inflate failed (%d) after %zu bytes", rc, produced);
-        out.clear();
-        return false;
-    }
-    out.resize(produced);
-    return true;
-}
 
 bool readHint(VelmoraReader& in, VelmoraMapHint& h) {
     return in.read(">iiBBBbp", &h.x, &h.y, &h.r, &h.g, &h.b, &h.textLen, &h.text);
@@ -642,19 +602,21 @@ int velmora_receive_1_40(const char* data, long len) {
 }
 
 int velmora_receive_1_41(const char* data, long len) {
-    std::vector<char> tree;
-    if (!inflateBody(data, len, tree) || tree.size() < 6) {
-        eng::log("0x1059: no status display tree (%zu bytes inflated)", tree.size());
+    std::unique_ptr<unsigned char[]> inflated;
+    long size = 0;
+    if (!Tlv_inflate(data, len, inflated, size) || size < 6) {
+        eng::log("0x1059: no status display tree (%ld bytes inflated)", size);
         return -1;
     }
+    const char* tree = reinterpret_cast<const char*>(inflated.get());
     uint16_t unused = 0;
     int32_t itemLen = 0;
-    VELMORA_UNPACK(tree.data(), 6, ">Hi", &unused, &itemLen);
-    if (itemLen < 0 || static_cast<size_t>(itemLen) > tree.size() - 6) {
-        eng::log("0x1059: tree of %d bytes in %zu", itemLen, tree.size() - 6);
+    VELMORA_UNPACK(tree, 6, ">Hi", &unused, &itemLen);
+    if (itemLen < 0 || itemLen > size - 6) {
+        eng::log("0x1059: tree of %d bytes in %ld", itemLen, size - 6);
         return -1;
     }
-    Tlv_NodeInfo_T* info = Tlv_Node::getTlvNodeInfo(tree.data() + 6, itemLen);
+    Tlv_NodeInfo_T* info = Tlv_Node::getTlvNodeInfo(tree + 6, itemLen);
     if (!info) return -1;
     velmora_setRootNode(Tlv_Node::create(info));
     return 0;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -134,48 +135,10 @@ void sendData(const char* v, int len) {
     clearSend();
 }
 
-// Inflates one zlib or gzip stream whole; false when it is corrupt, truncated, or would
-// grow past kTlvZipMaxSize.
-bool inflateScript(const unsigned char* in, int inLen, std::unique_ptr<unsigned char[]>& out, long& outLen) {
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
-    long cap = kTlvZipInitialSize;
-    out = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(cap));
-    zs.next_in = const_cast<unsigned char*>(in);
-    zs.avail_in = static_cast<uInt>(inLen);
-    long used = 0;
-    bool ok = false;
-    for (;;) {
-        zs.next_out = out.get() + used;
-        zs.avail_out = static_cast<uInt>(cap - used);
-        int rc = inflate(&zs, Z_NO_FLUSH);
-        used = cap - static_cast<long>(zs.avail_out);
-        if (rc == Z_STREAM_END) {
-            ok = true;
-            break;
-        }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) break;  // corrupt data or no memory
-        if (zs.avail_out == 0) {
-            if (cap >= kTlvZipMaxSize) break;  // more output than any script may have
-            long grown = std::min(cap * 2, kTlvZipMaxSize);
-            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(grown));
-            std::memcpy(bigger.get(), out.get(), static_cast<size_t>(used));
-            out = std::move(bigger);
-            cap = grown;
-            continue;
-        }
-        if (zs.avail_in == 0) break;  // the stream ends before its end mark
-    }
-    inflateEnd(&zs);
-    outLen = used;
-    if (!ok) out.reset();
-    return ok;
-}
-
 void runZip(const char* v, int len) {
     std::unique_ptr<unsigned char[]> script;
     long n = 0;
-    if (!inflateScript(reinterpret_cast<const unsigned char*>(v), len, script, n)) {
+    if (!Tlv_inflate(v, len, script, n)) {
         eng::log("tlv zip: inflation failed (%d bytes in), item dropped", len);
         return;
     }
@@ -394,3 +357,42 @@ Tlv_layer* findTlvLayerById(int winId) {
 }
 
 int Tlv_scriptDepth() { return g_depth; }
+
+bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& out, long& outLen) {
+    out.reset();
+    outLen = 0;
+    if (!in || inLen <= 0 || static_cast<unsigned long>(inLen) > UINT_MAX) return false;
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
+    long cap = kTlvZipInitialSize;
+    out = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(cap));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    zs.avail_in = static_cast<uInt>(inLen);
+    long used = 0;
+    bool ok = false;
+    for (;;) {
+        zs.next_out = out.get() + used;
+        zs.avail_out = static_cast<uInt>(cap - used);
+        int rc = inflate(&zs, Z_NO_FLUSH);
+        used = cap - static_cast<long>(zs.avail_out);
+        if (rc == Z_STREAM_END) {
+            ok = true;
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) break;  // corrupt data or no memory
+        if (zs.avail_out == 0) {
+            if (cap >= kTlvZipMaxSize) break;  // more output than any script may have
+            long grown = std::min(cap * 2, kTlvZipMaxSize);
+            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(grown));
+            std::memcpy(bigger.get(), out.get(), static_cast<size_t>(used));
+            out = std::move(bigger);
+            cap = grown;
+            continue;
+        }
+        if (zs.avail_in == 0) break;  // the stream ends before its end mark
+    }
+    inflateEnd(&zs);
+    outLen = ok ? used : 0;
+    if (!ok) out.reset();
+    return ok;
+}

@@ -8,6 +8,7 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <memory>
 
 namespace eng { class Node; }
 class Tlv_layer;
@@ -73,3 +74,7 @@ Tlv_layer* findTlvLayerById(int winId);
 
 // The current nesting depth of running scripts (0 when none runs).
 int Tlv_scriptDepth();
+
+// Inflates one zlib or gzip stream whole (item 38, the status display tree of 0x1059); false,
+// with out empty, when it is corrupt, truncated, or would grow past kTlvZipMaxSize.
+bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& out, long& outLen);

@@ -33,8 +33,12 @@ void replaceRun(char*& field, int32_t& fieldLen, char* value, int32_t len) {
     fieldLen = len;
 }
 
+// A node kept elsewhere may outlive this list's owner: it must not point back at it.
 void releaseAll(std::vector<Tlv_Node*>& list) {
-    for (Tlv_Node* n : list) n->release();
+    for (Tlv_Node* n : list) {
+        n->_parent = nullptr;
+        n->release();
+    }
     list.clear();
 }
 

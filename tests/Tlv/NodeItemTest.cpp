@@ -240,3 +240,16 @@ TEST(NodeItem, ReplacingTheStatusTreeReleasesThePreviousOne) {
     EXPECT_EQ(g_rootnode->_id, 2);
     velmora_setRootNode(nullptr);
 }
+
+TEST(NodeItem, ANodeKeptPastItsParentNoLongerPointsAtIt) {
+    auto root = build(WireBytes::item(
+        7, children(TAG_CHILDREN, {WireBytes::item(1, idAttr(2))}) + children(TAG_TAB_HEADS, {WireBytes::item(2, idAttr(3))}) +
+               children(TAG_TAB_PAGES, {WireBytes::item(1, idAttr(4))})));
+    ASSERT_TRUE(root);
+    eng::RefPtr<Tlv_Node> kept[] = {eng::RefPtr<Tlv_Node>(root->_children[0]), eng::RefPtr<Tlv_Node>(root->_tabHeads[0]),
+                                    eng::RefPtr<Tlv_Node>(root->_tabPages[0])};
+    for (auto& k : kept) EXPECT_EQ(k->_parent, root.get());
+    root.reset();
+    eng::AutoreleasePool::instance().drain();
+    for (auto& k : kept) EXPECT_EQ(k->_parent, nullptr) << "node " << k->_id;
+}
