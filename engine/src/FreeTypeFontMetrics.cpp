@@ -15,8 +15,7 @@
 
 namespace eng {
 namespace {
-// Sizes beyond this are not asked of FreeType; the formula answers instead.
-constexpr float kMaxSize = 4096;
+constexpr float kMaxSize = FontMetrics::kMaxFontSize;
 // A hostile text can name every code point; past this many the cache starts over.
 constexpr size_t kMaxCachedAdvances = 1 << 16;
 constexpr size_t kMaxCachedNames = 1024;

@@ -21,25 +21,6 @@ using namespace tlvtest;
 
 namespace {
 
-// Item-6 value: OK caption, Cancel caption, a third string, text, OK script, Cancel script.
-std::string boxValue(const std::string& ok, const std::string& cancel, const std::string& text,
-                     const std::string& okScript = {}, const std::string& cancelScript = {}) {
-    return u16(ok.size()) + ok + u16(cancel.size()) + cancel + u16(0) + u16(text.size()) + text +
-           s32(static_cast<int>(okScript.size())) + okScript + s32(static_cast<int>(cancelScript.size())) + cancelScript;
-}
-
-// The box's node of that name ("ok", "cancel", "text"), if there is one.
-eng::Node* boxNode(const char* name) {
-    if (!Tlv_msgbox::curMsgbox) return nullptr;
-    std::function<eng::Node*(eng::Node*)> find = [&](eng::Node* at) -> eng::Node* {
-        if (at->getName() == name) return at;
-        for (eng::Node* c : at->getChildren())
-            if (eng::Node* f = find(c)) return f;
-        return nullptr;
-    };
-    return find(Tlv_msgbox::curMsgbox);
-}
-
 QNButton* button(const char* name) { return dynamic_cast<QNButton*>(boxNode(name)); }
 
 // Taps the middle of a button once the pop-in has ended.

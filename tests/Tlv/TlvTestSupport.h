@@ -3,10 +3,12 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Common/CommonModalLayer.h"
 #include "Tlv/Tlv.h"
+#include "Tlv/Tlv_msgbox.h"
 #include "Tlv/TlvWindowHooks.h"
 #include "Util/VisibleRect.h"
 #include "eng/FileUtils.h"
@@ -45,6 +47,26 @@ inline std::string deflateWith(const std::string& in, int windowBits) {
 inline std::string zip(const std::string& script, int windowBits = 15) { return item(38, deflateWith(script, windowBits)); }
 
 inline void run(const std::string& s) { start_svrctrl(s.data(), static_cast<long>(s.size())); }
+
+// Item-6 value: OK caption, Cancel caption, a third string, text, OK script, Cancel script.
+inline std::string boxValue(const std::string& ok, const std::string& cancel, const std::string& text,
+                            const std::string& okScript = {}, const std::string& cancelScript = {}) {
+    return u16(ok.size()) + ok + u16(cancel.size()) + cancel + u16(0) + u16(text.size()) + text +
+           s32(static_cast<int>(okScript.size())) + okScript + s32(static_cast<int>(cancelScript.size())) + cancelScript;
+}
+
+// The box's node of that name ("ok", "cancel", "text"), if there is one.
+inline eng::Node* boxNode(const char* name) {
+    if (!Tlv_msgbox::curMsgbox) return nullptr;
+    std::function<eng::Node*(eng::Node*)> find = [&](eng::Node* at) -> eng::Node* {
+        if (at->getName() == name) return at;
+        for (eng::Node* c : at->getChildren())
+            if (eng::Node* f = find(c)) return f;
+        return nullptr;
+    };
+    return find(Tlv_msgbox::curMsgbox);
+}
+
 inline std::string sendBuffer() { return std::string(reinterpret_cast<const char*>(sendCmdData), cmdLen); }
 
 // A running scene, the test pictures, an empty send buffer and popup stack, default hooks.

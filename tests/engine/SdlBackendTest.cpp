@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,12 @@
 #include "eng/TempRoots.h"
 #include "eng/TextField.h"
 #include "eng/View.h"
+#include "support/SdlFrame.h"
 
 namespace {
 
 using eng::Vec2;
+using namespace sdltest;
 
 constexpr SDL_Color kBoxFill{0, 0, 160, 255};
 constexpr SDL_Color kBoxBorder{90, 90, 255, 255};
@@ -104,30 +107,6 @@ void buildMessageBox(eng::TempRoots& roots, MessageBox& mb) {
     scene->addChild(menu);
 }
 
-// Frame pixel of a design point.
-SDL_Point pixelOf(Vec2 p) {
-    const eng::View* v = eng::Director::getInstance()->getView();
-    return SDL_Point{static_cast<int>(p.x * v->getScaleX()),
-                     static_cast<int>(v->getFrameSize().height - p.y * v->getScaleY())};
-}
-
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-void pushMouse(Uint32 type, SDL_Point p) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = p.x;
-        e.motion.y = p.y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = p.x;
-        e.button.y = p.y;
-    }
-    push(e);
-}
 
 void pushWindow(Uint8 event, int w = 0, int h = 0) {
     SDL_Event e{};
@@ -170,33 +149,6 @@ protected:
     eng::TempRoots roots_;
     std::unique_ptr<eng::SdlBackend> backend_;
 };
-
-// A pixel's bounds over the pixels that pass a test.
-struct Found {
-    int count = 0;
-    SDL_Rect bounds{0, 0, 0, 0};
-};
-
-template <class Pred>
-Found findPixels(const eng::SdlBackend::Pixels& px, Pred pred) {
-    Found f;
-    int x0 = px.width, y0 = px.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x) {
-            uint32_t c = px.at(x, y);
-            if (!pred(uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8))) continue;
-            ++f.count;
-            x0 = std::min(x0, x); y0 = std::min(y0, y);
-            x1 = std::max(x1, x); y1 = std::max(y1, y);
-        }
-    if (f.count) f.bounds = SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    return f;
-}
-
-bool inside(const SDL_Rect& inner, const SDL_Rect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
 
 // The box's nine patches together, in frame pixels.
 SDL_Rect boxPixels(const eng::Renderer& r, const eng::Node* box) {
@@ -470,6 +422,46 @@ TEST_F(SdlBackendTest, SpriteWithAProgramOfItsOwnIsDrawnInGrey) {
     EXPECT_NE(g >> 24, 0u);
 }
 
+TEST_F(SdlBackendTest, ExtremeTextSizesFromMarkupAreDrawnWithinLimits) {
+    struct Case {
+        const char* name;
+        float size;
+        int outline;
+        bool clamped;
+    };
+    const Case cases[] = {
+        {"ordinary text and outline", 28, 2, false},
+        {"an outline of 100000", 28, 100000, true},
+        {"an outline of 2^31 - 1", 28, 2147483647, true},
+        {"a size of 2^31", 2147483648.0f, 0, true},
+        {"a size and an outline of 2^31 - 1", 2147483647.0f, 2147483647, true},
+    };
+    constexpr int kMaxOutline = 32;  // pixels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Scene* scene = eng::Scene::create();
+        eng::Director::getInstance()->runWithScene(scene);
+        eng::Label* label = eng::Label::createWithSystemFont("边框", "FZHei-B01S", c.size);
+        ASSERT_NE(label, nullptr);
+        label->setTextColor(eng::Color4B(255, 255, 255, 255));
+        label->enableOutline(eng::Color4B(255, 0, 0, 255), c.outline);
+        label->setPosition(480, 270);
+        scene->addChild(label);
+        eng::LogCapture log;
+        eng::headless::stepFrames(3);
+        EXPECT_EQ(log.count("drawn at size"), c.clamped ? 1u : 0u) << "once per request";
+        if (c.size > 100) continue;  // its lines lie far outside the frame
+        eng::SdlBackend::Pixels px = backend_->readPixels();
+        Found white = findPixels(px, [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 200 && b > 200; });
+        Found red = findPixels(px, [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g < 60 && b < 60; });
+        ASSERT_GT(white.count, 50) << "the text is missing";
+        ASSERT_GT(red.count, 50) << "the outline is missing";
+        SDL_Rect around{white.bounds.x - kMaxOutline - 2, white.bounds.y - kMaxOutline - 2,
+                        white.bounds.w + 2 * kMaxOutline + 4, white.bounds.h + 2 * kMaxOutline + 4};
+        EXPECT_TRUE(inside(red.bounds, around)) << "the outline spreads past its limit";
+    }
+}
+
 TEST_F(SdlBackendTest, PictureThatCannotBeDecodedIsLoggedOnceAndSkipped) {
     std::string path = roots_.addResource("gui/broken.png");
     // A valid header the cache can size the picture from, but no pixels behind it.
@@ -529,6 +521,33 @@ TEST_F(SdlBackendTest, DestroyingTheBackendPutsTheHeadlessSeamsBack) {
     eng::Renderer& r = eng::Director::getInstance()->getRenderer();
     EXPECT_EQ(dynamic_cast<eng::SdlRenderer*>(&r), nullptr);
     EXPECT_NE(eng::AudioEngine::getInstance()->getRecorder(), nullptr);
+}
+
+TEST(SdlBackendWindow, UnreachableDisplayGivesNoWindowAndALogLine) {
+    struct Saved {
+        std::string name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    // No message bus either: libdbus keeps a buffer of a bus it reached past SDL_Quit.
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS",
+                            "DBUS_SYSTEM_BUS_ADDRESS"}) {
+        const char* v = std::getenv(var);
+        saved.push_back({var, v ? std::optional<std::string>(v) : std::nullopt});
+        unsetenv(var);
+    }
+    setenv("DISPLAY", ":4242", 1);  // no X server there
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-bus", 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velmora-bus", 1);
+    eng::LogCapture log;
+    eng::SdlBackend::Options o;
+    o.audio = false;
+    EXPECT_EQ(eng::SdlBackend::create(o), nullptr) << "SDL fell back to a driver that shows nothing";
+    EXPECT_EQ(log.count("no display"), 1u);
+    for (const Saved& s : saved) {
+        if (s.value) setenv(s.name.c_str(), s.value->c_str(), 1);
+        else unsetenv(s.name.c_str());
+    }
 }
 
 } // namespace

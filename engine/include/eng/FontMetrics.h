@@ -11,6 +11,10 @@ namespace eng {
 
 class FontMetrics {
 public:
+    // Larger sizes (server markup can ask for up to 2^31) are not asked of a font
+    // engine: metrics fall back to the formula and text is drawn at this size.
+    static constexpr float kMaxFontSize = 4096;
+
     virtual ~FontMetrics() = default;
     // Horizontal advance of one code point, in points.
     virtual float advance(const std::string& font, float size, char32_t cp) = 0;

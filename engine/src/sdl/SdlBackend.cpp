@@ -41,6 +41,9 @@ struct SdlBackend::Impl {
         if (img) IMG_Quit();
         if (ttf) TTF_Quit();
         if (subsystems) SDL_QuitSubSystem(subsystems);
+        // SDL's own connections (the session bus its video drivers open) go only with
+        // SDL_Quit; nothing else in the process uses SDL once the last subsystem is down.
+        if (subsystems && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     bool makeOffscreen(int w, int h) {
@@ -93,6 +96,23 @@ uint32_t SdlBackend::Pixels::at(int x, int y) const {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+namespace {
+
+// Where the display cannot be reached SDL quietly falls back to a driver that shows
+// nothing; a window nobody can see is no window, unless SDL_VIDEODRIVER asked for it.
+bool windowDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(asked && *asked)) {
+        log("SdlBackend: no display to open a window on (SDL chose its %s video driver)", driver);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 SdlBackend::SdlBackend(const Options& options) : options_(options), impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<SdlBackend> SdlBackend::create(const Options& options) {
@@ -111,6 +131,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const Options& options) {
         return nullptr;
     }
     m.subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    if (!options.offscreen && !windowDriver()) return nullptr;
     if (TTF_Init() != 0) {
         log("SdlBackend: SDL_ttf did not start: %s", TTF_GetError());
         return nullptr;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "eng/Director.h"
@@ -36,6 +37,11 @@ constexpr size_t kMaxFonts = 64;
 // Larger text is rendered at this size and stretched: SDL_ttf gets slow and
 // memory-hungry beyond it.
 constexpr int kMaxPixelSize = 256;
+// An outline wider than this (in rendered pixels) is drawn this wide: SDL_ttf's surface
+// grows with the square of the width, and markup can ask for up to 2^31.
+constexpr int kMaxOutlinePixels = 32;
+// Distinct out-of-range requests logged before the log starts over.
+constexpr size_t kMaxClampNotes = 64;
 // How often pictures the engine's cache has dropped are looked for.
 constexpr uint64_t kPictureSweepFrames = 60;
 
@@ -127,6 +133,7 @@ struct SdlRenderer::Impl {
     std::unordered_map<std::string, TTF_Font*> fonts;       // by "path#index@pixels"
     std::unordered_map<std::string, TextLine> lines;
     std::unordered_map<const Node*, std::deque<TextJob>> textJobs;
+    std::unordered_set<std::string> clampNotes;  // out-of-range sizes already logged
     std::string composition;
     uint64_t frame = 0;
 
@@ -394,13 +401,31 @@ struct SdlRenderer::Impl {
         geometry(l.texture, v, {0, 1, 2, 0, 2, 3}, clip);
     }
 
+    // Rendered pixels of a wanted size, computed in float so no value overflows an int.
+    static int clampPixels(float want, int lo, int hi) {
+        if (!(want < float(hi))) return hi;
+        return std::max(lo, static_cast<int>(std::lround(want)));
+    }
+
+    // Sizes and outline widths come from server markup unchecked; what SDL_ttf is asked
+    // for stays in range, with one log line per distinct request.
+    void noteClamp(const TextJob& job, float size, int outline) {
+        std::string key = std::to_string(job.size) + "/" + std::to_string(job.outline);
+        if (clampNotes.size() >= kMaxClampNotes) clampNotes.clear();
+        if (!clampNotes.insert(key).second) return;
+        log("SdlRenderer: text of size %g with outline %d drawn at size %g with outline %d pixels",
+            static_cast<double>(job.size), job.outline, static_cast<double>(size), outline);
+    }
+
     void text(const DrawRecord& r, const TextJob& job, const Region& clip) {
         float perPointView = pixelsPerPoint(job.toWorld, view());
-        if (job.size <= 0 || !std::isfinite(job.size) || perPointView <= 0) return;
-        int pixels = std::clamp(static_cast<int>(std::lround(job.size * perPointView)), 1, kMaxPixelSize);
+        if (!(job.size > 0) || !std::isfinite(job.size) || !(perPointView > 0) || !std::isfinite(perPointView)) return;
+        float size = std::min(job.size, FontMetrics::kMaxFontSize);
+        int pixels = clampPixels(size * perPointView, 1, kMaxPixelSize);
         // Pixels of the rendered line per point of the node's own space.
-        float perPoint = float(pixels) / job.size;
-        int outline = job.outline > 0 ? std::max(1, static_cast<int>(std::lround(job.outline * perPoint))) : 0;
+        float perPoint = float(pixels) / size;
+        int outline = job.outline > 0 ? clampPixels(float(job.outline) * perPoint, 1, kMaxOutlinePixels) : 0;
+        if (size < job.size || float(job.outline) * perPoint > float(kMaxOutlinePixels)) noteClamp(job, size, outline);
         for (const Label::Line& ln : job.lines) {
             if (ln.text.empty()) continue;
             float top = ln.y + job.lineHeight;

@@ -1,0 +1,70 @@
+#pragma once
+// The windowed backend's frame in tests: design points as frame pixels, mouse events
+// into SDL's queue, and where pixels of a colour lie. Only for tests built with SDL.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "eng/Director.h"
+#include "eng/Geometry.h"
+#include "eng/SdlBackend.h"
+#include "eng/View.h"
+
+namespace sdltest {
+
+// Frame pixel of a design point.
+inline SDL_Point pixelOf(eng::Vec2 p) {
+    const eng::View* v = eng::Director::getInstance()->getView();
+    return SDL_Point{static_cast<int>(p.x * v->getScaleX()),
+                     static_cast<int>(v->getFrameSize().height - p.y * v->getScaleY())};
+}
+
+inline void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+// A left-button press, drag or release at a frame pixel.
+inline void pushMouse(Uint32 type, SDL_Point p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = p.x;
+        e.motion.y = p.y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = p.x;
+        e.button.y = p.y;
+    }
+    push(e);
+}
+
+// How many pixels pass a test, and their bounds.
+struct Found {
+    int count = 0;
+    SDL_Rect bounds{0, 0, 0, 0};
+};
+
+template <class Pred>
+Found findPixels(const eng::SdlBackend::Pixels& px, Pred pred) {
+    Found f;
+    int x0 = px.width, y0 = px.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x) {
+            uint32_t c = px.at(x, y);
+            if (!pred(uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8))) continue;
+            ++f.count;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    if (f.count) f.bounds = SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return f;
+}
+
+// Inside, give or take slack pixels at every edge.
+inline bool inside(const SDL_Rect& in, const SDL_Rect& out, int slack = 0) {
+    return in.x >= out.x - slack && in.y >= out.y - slack && in.x + in.w <= out.x + out.w + slack &&
+           in.y + in.h <= out.y + out.h + slack;
+}
+
+} // namespace sdltest
