@@ -12,11 +12,14 @@
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
 #include "NativeEntry.h"
+#include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
+#include "Util/JniUtil.h"
 #include "Util/Utils.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
+#include "eng/Ref.h"
 #include "eng/Scene.h"
 #include "eng/View.h"
 #include "support/AllocationReport.h"
@@ -58,6 +61,25 @@ TEST(Lifecycle, BackgroundAndForegroundInTheStatedOrder) {
     EXPECT_TRUE(director()->isAnimating());
     EXPECT_FALSE(Utils::hasPausedSound);
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"voice paused", "voice resumed"}));
+}
+
+TEST(Lifecycle, APlaybackEndResumesTheMusicAndFlagsTheMapSceneOnlyWhenOneExists) {
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    for (bool withMapScene : {false, true}) {
+        SCOPED_TRACE(withMapScene);
+        eng::RefPtr<GameScene> map(withMapScene ? GameScene::create() : nullptr);
+        Utils::pauseMusic();
+        eng::LogCapture capture;
+        Java_com_tessil_velmora_Utils_deleteRecord(nullptr, nullptr);
+        EXPECT_TRUE(Utils::hasPausedSound) << "nothing happens before the next frame";
+        eng::headless::step();
+        EXPECT_FALSE(Utils::hasPausedSound);
+        EXPECT_FALSE(capture.contains("nothing wired to the map scene's speech-done flag"));
+        if (withMapScene) {
+            EXPECT_EQ(map->speechDone, 1);
+        }
+    }
 }
 
 TEST(Lifecycle, NativeEntryMakesTheOneApplication) {
