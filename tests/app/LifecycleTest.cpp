@@ -12,6 +12,7 @@
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
 #include "NativeEntry.h"
+#include "Net/NetManager.h"
 #include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
 #include "Util/JniUtil.h"
@@ -23,6 +24,8 @@
 #include "eng/Scene.h"
 #include "eng/View.h"
 #include "support/AllocationReport.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 
@@ -92,6 +95,19 @@ TEST(Lifecycle, NativeEntryMakesTheOneApplication) {
     EXPECT_EQ(eng::Application::getInstance(), app);
     EXPECT_TRUE(capture.contains("velmora_nativeInit"));
     delete app;  // the process would keep it; the test must not
+}
+
+TEST(Lifecycle, TheRunnersShutdownClosesALiveConnectionAndEndsTheDirector) {
+    LoopbackPeer peer;
+    director()->runWithScene(eng::Scene::create());
+    NetManager::g_connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(support::pumpUntil(
+        [] { return NetManager::_gNetManager->getState() == NetManager::NETSTATE_CONNECTED; }));
+    velmora_nativeShutdown();
+    EXPECT_EQ(NetManager::_gNetManager, nullptr) << "its threads are joined before main returns";
+    EXPECT_TRUE(peer.waitForClientClose());
+    EXPECT_TRUE(director()->hasEnded());
+    velmora_nativeShutdown();  // nothing left to close
 }
 
 TEST(Lifecycle, ReturnLoginWithAndWithoutMainRole) {
