@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
             eng::log("velmora: starting %s at %dx%d", o.offscreen ? "offscreen" : "in a window", o.width, o.height);
             frames = sdl->run(*eng::Application::getInstance(), opts);
             ran = true;
-            if (!screenshot.empty() && !sdl->saveScreenshot(screenshot)) return 1;
-            eng::Director::getInstance()->end();
-            eng::Director::getInstance()->step(0);
+            bool saved = screenshot.empty() || sdl->saveScreenshot(screenshot);
+            velmora_nativeShutdown();
+            if (!saved) return 1;
         } else if (!screenshot.empty()) {
             return 1;
         } else {
@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
     if (!ran) {
         eng::log("velmora: starting headless at %.0fx%.0f", opts.frameWidth, opts.frameHeight);
         frames = eng::headless::run(*eng::Application::getInstance(), opts);
-        eng::Director::getInstance()->end();
-        eng::Director::getInstance()->step(0);
+        velmora_nativeShutdown();
     }
     eng::log("velmora: stopped after %d frames", frames);
     return 0;

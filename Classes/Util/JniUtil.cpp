@@ -383,7 +383,8 @@ extern "C" JNIEXPORT void JNICALL Java_com_tessil_velmora_Utils_deleteRecord(JNI
 extern "C" void Java_com_tessil_velmora_Utils_deleteRecord(void*, void*) {
 #endif
     eng::Director::getInstance()->post([] {
-        const auto& steps = playbackEndSteps();
+        // A copy: a step that rewires the steps must not free the one that is running.
+        const JniUtil::PlaybackEndSteps steps = playbackEndSteps();
         runStep(steps.clearPlayingFlag, "clearing the playing flag");
         runStep(steps.resumeMusic, "resuming the music");
         runStep(steps.markSpeechDone, "the map scene's speech-done flag");

@@ -18,6 +18,7 @@
 #include "Model/VelmoraWorld.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_protocal.h"
+#include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
 #include "SecretServiceStore.h"
@@ -61,9 +62,12 @@ void Utils::initGameGlobalValues() {
 
 void Utils::initPlatformServices() {
     eng::ProtectedStore::getInstance()->setBackend(std::make_unique<host::SecretServiceStore>());
-    // The chat store's playing flag and the map scene's speech flag join when they exist.
+    // The chat store's playing flag joins when the chat store exists.
     JniUtil::PlaybackEndSteps steps;
     steps.resumeMusic = [] { Utils::resumeMusic(); };
+    steps.markSpeechDone = [] {
+        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = 1;
+    };
     JniUtil::setPlaybackEndSteps(std::move(steps));
 }
 

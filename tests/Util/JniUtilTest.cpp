@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "DesktopHost.h"
@@ -82,6 +83,24 @@ TEST_F(JniUtilDesktop, StepsNobodyWiredOnlyLog) {
     EXPECT_EQ(steps, std::vector<std::string>{"resume music"});
     EXPECT_TRUE(logs.contains("nothing wired to clearing the playing flag"));
     EXPECT_TRUE(logs.contains("nothing wired to the map scene's speech-done flag"));
+}
+
+TEST_F(JniUtilDesktop, AStepThatReplacesTheStepsFinishesWithTheOnesItWasCalledWith) {
+    // The step owns what it captured; rewiring the steps mid-call must not free it.
+    auto label = std::make_shared<std::string>("clear playing flag");
+    JniUtil::setPlaybackEndSteps({[this, label] {
+                                      JniUtil::setPlaybackEndSteps({[this] { steps.push_back("rewired"); }, {}, {}});
+                                      steps.push_back(*label);
+                                  },
+                                  [this] { steps.push_back("resume music"); },
+                                  [this] { steps.push_back("speech done"); }});
+    label.reset();
+    Java_com_tessil_velmora_Utils_deleteRecord(nullptr, nullptr);
+    eng::headless::step();
+    EXPECT_EQ(steps, kAllSteps) << "one playback end runs one set of steps";
+    Java_com_tessil_velmora_Utils_deleteRecord(nullptr, nullptr);
+    eng::headless::step();
+    EXPECT_EQ(steps.back(), "rewired");
 }
 
 TEST_F(JniUtilDesktop, TheHeadlessPlaybackEndTakesTheSameRoad) {

@@ -12,14 +12,20 @@
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
 #include "NativeEntry.h"
+#include "Net/NetManager.h"
+#include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
+#include "Util/JniUtil.h"
 #include "Util/Utils.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
+#include "eng/Ref.h"
 #include "eng/Scene.h"
 #include "eng/View.h"
 #include "support/AllocationReport.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 
@@ -60,6 +66,25 @@ TEST(Lifecycle, BackgroundAndForegroundInTheStatedOrder) {
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"voice paused", "voice resumed"}));
 }
 
+TEST(Lifecycle, APlaybackEndResumesTheMusicAndFlagsTheMapSceneOnlyWhenOneExists) {
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    for (bool withMapScene : {false, true}) {
+        SCOPED_TRACE(withMapScene);
+        eng::RefPtr<GameScene> map(withMapScene ? GameScene::create() : nullptr);
+        Utils::pauseMusic();
+        eng::LogCapture capture;
+        Java_com_tessil_velmora_Utils_deleteRecord(nullptr, nullptr);
+        EXPECT_TRUE(Utils::hasPausedSound) << "nothing happens before the next frame";
+        eng::headless::step();
+        EXPECT_FALSE(Utils::hasPausedSound);
+        EXPECT_FALSE(capture.contains("nothing wired to the map scene's speech-done flag"));
+        if (withMapScene) {
+            EXPECT_EQ(map->speechDone, 1);
+        }
+    }
+}
+
 TEST(Lifecycle, NativeEntryMakesTheOneApplication) {
     eng::LogCapture capture;
     ASSERT_EQ(eng::Application::getInstance(), nullptr);
@@ -70,6 +95,19 @@ TEST(Lifecycle, NativeEntryMakesTheOneApplication) {
     EXPECT_EQ(eng::Application::getInstance(), app);
     EXPECT_TRUE(capture.contains("velmora_nativeInit"));
     delete app;  // the process would keep it; the test must not
+}
+
+TEST(Lifecycle, TheRunnersShutdownClosesALiveConnectionAndEndsTheDirector) {
+    LoopbackPeer peer;
+    director()->runWithScene(eng::Scene::create());
+    NetManager::g_connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(support::pumpUntil(
+        [] { return NetManager::_gNetManager->getState() == NetManager::NETSTATE_CONNECTED; }));
+    velmora_nativeShutdown();
+    EXPECT_EQ(NetManager::_gNetManager, nullptr) << "its threads are joined before main returns";
+    EXPECT_TRUE(peer.waitForClientClose());
+    EXPECT_TRUE(director()->hasEnded());
+    velmora_nativeShutdown();  // nothing left to close
 }
 
 TEST(Lifecycle, ReturnLoginWithAndWithoutMainRole) {
