@@ -76,6 +76,10 @@ void NetManager::g_delDelegate() {
     if (_gNetManager) _gNetManager->delDelegate();
 }
 
+void NetManager::g_delDelegate(const Delegate& d) {
+    if (_gNetManager && _gNetManager->delegate == &d) _gNetManager->delDelegate();
+}
+
 void NetManager::setResolver(Resolver r) { g_resolver.store(r); }
 
 std::vector<NetAddress> NetManager::systemResolve(const char* host, unsigned port) {

@@ -68,6 +68,9 @@ public:
     static void g_send(const char* frame, int len);
     static void g_setDelegate(Delegate& delegate);
     static void g_delDelegate();
+    // Removes the delegate only if it is still this one (a screen that goes away must not
+    // clear the delegate a later screen set).
+    static void g_delDelegate(const Delegate& delegate);
 
     // The current connection, or null.
     static NetManager* _gNetManager;

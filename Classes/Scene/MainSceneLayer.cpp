@@ -14,7 +14,7 @@ MainSceneLayer::MainSceneLayer() { VELMORA_ADD_CLASS_ADDR(this); }
 
 MainSceneLayer::~MainSceneLayer() {
     // The connection outlives screens: it must not call a screen that is gone.
-    if (delegateOf && delegateOf == NetManager::_gNetManager) NetManager::g_delDelegate();
+    NetManager::g_delDelegate(*this);
 }
 
 LoadingLayer* MainSceneLayer::getLoadingLayer() const {
@@ -43,7 +43,6 @@ eng::Scene* MainSceneLayer::scene() {
 void MainSceneLayer::becomeNetDelegate() {
     if (!NetManager::_gNetManager) return;
     NetManager::g_setDelegate(*this);
-    delegateOf = NetManager::_gNetManager;
 }
 
 void MainSceneLayer::startLogin() {
@@ -61,7 +60,6 @@ void MainSceneLayer::onStateChange(NetManager::NETSTATE state) {
     case NetManager::NETSTATE_CONNECTED:
         if (loginPhase) {
             NetManager::g_delDelegate();
-            delegateOf = nullptr;
             eng::log("login gateway connected; the login screen is not part of the client yet");
         } else {
             MyAssetsManager::sendUpdateResultToServer();

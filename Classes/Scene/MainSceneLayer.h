@@ -33,6 +33,5 @@ public:
     LoadingLayer* getLoadingLayer() const;
 
 private:
-    NetManager* delegateOf = nullptr;  // the connection that holds this screen as its delegate
     bool loginPhase = false;
 };

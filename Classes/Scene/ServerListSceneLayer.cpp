@@ -15,7 +15,7 @@
 ServerListSceneLayer::ServerListSceneLayer(ServerListInfo* list) : serverList(list) { VELMORA_ADD_CLASS_ADDR(this); }
 
 ServerListSceneLayer::~ServerListSceneLayer() {
-    if (delegateOf && delegateOf == NetManager::_gNetManager) NetManager::g_delDelegate();
+    NetManager::g_delDelegate(*this);
     velmora_freeServerList(serverList);
 }
 
@@ -42,7 +42,6 @@ bool ServerListSceneLayer::connectServer(int index) {
     chosen = index;
     NetManager::g_connect(e.ip, e.port);
     NetManager::g_setDelegate(*this);
-    delegateOf = NetManager::_gNetManager;
     return true;
 }
 

@@ -28,6 +28,5 @@ public:
 
 private:
     ServerListInfo* serverList;
-    NetManager* delegateOf = nullptr;
     int chosen = -1;
 };

@@ -100,6 +100,16 @@ TEST_F(NetConnection, RefusedPortReportsConnectFailedAndNoBox) {
     EXPECT_TRUE(log.contains("failed to connect!"));
 }
 
+TEST_F(NetConnection, AScreenLeavingClearsTheDelegateOnlyIfItIsStillTheOne) {
+    Recorder earlier;
+    NetManager::g_connect("127.0.0.1", LoopbackPeer::refusedPort());
+    NetManager::g_setDelegate(earlier);
+    NetManager::g_setDelegate(rec);   // the next screen takes over
+    NetManager::g_delDelegate(earlier);  // the earlier screen goes away afterwards
+    ASSERT_TRUE(pumpUntilEvent("state 4"));
+    EXPECT_TRUE(earlier.events.empty());
+}
+
 TEST_F(NetConnection, HostNotFoundReportsItsStateAndNoBox) {
     NetManager::setResolver(&nothingFound);
     connect(8000);
