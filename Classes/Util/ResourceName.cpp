@@ -6,14 +6,18 @@ bool ResourceName::isAcceptable(std::string_view name) {
     if (name.empty() || name.size() > kMaxLength || name.front() == '/') return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    return !hasParentComponent(name);
+}
+
+bool ResourceName::hasParentComponent(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
+        if (name.substr(start, end - start) == "..") return true;
         start = end + 1;
     }
-    return true;
+    return false;
 }
 
 std::optional<std::string> ResourceName::path(const char* format, std::string_view name) {

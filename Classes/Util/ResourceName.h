@@ -18,6 +18,9 @@ public:
     // no ".." component, no NUL or other control byte (below 0x20, or 0x7F).
     static bool isAcceptable(std::string_view name);
 
+    // Whether one of the "/"-separated parts of the name is "..".
+    static bool hasParentComponent(std::string_view name);
+
     // The path made by `format` (one "%s") from an acceptable name, built within
     // kMaxPathLength bytes; none for a refused name or a path that would not fit.
     static std::optional<std::string> path(const char* format, std::string_view name);

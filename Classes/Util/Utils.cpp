@@ -26,6 +26,7 @@
 #include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv_toast.h"
 #include "Util/JniUtil.h"
+#include "Util/ResourceName.h"
 #include "Util/Utf8.h"
 #include "eng/AudioEngine.h"
 #include "eng/Director.h"
@@ -178,14 +179,7 @@ bool isSafeEntryName(std::string_view name) {
     if (name.empty() || name.front() == '/') return false;
     if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
     if (name.size() >= 2 && name[1] == ':') return false;  // a drive: "C:x"
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    return !ResourceName::hasParentComponent(name);
 }
 
 // The lexical form of dir + name must stay below dir.
