@@ -180,9 +180,9 @@ void QNButton::setScale(float s) {
 }
 
 void QNButton::setColor(const eng::Color3B& color) {
+    // The item cascades its colour to every image, nine-slice ones included; tinting a
+    // nine-slice image as well would draw it in the colour twice over (darker).
     eng::MenuItemSprite::setColor(color);
-    for (eng::Node* image : {getNormalImage(), getSelectedImage(), getDisabledImage()})
-        if (auto* nine = dynamic_cast<eng::Scale9Sprite*>(image)) nine->setColor(color);
 }
 
 void QNButton::runMenuAction(eng::Action* action) {

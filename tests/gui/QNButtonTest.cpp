@@ -261,13 +261,28 @@ TEST_F(QNButtonTest, NineSliceButtonTakesItsSize) {
     ASSERT_NE(pressed, nullptr);
     EXPECT_EQ(pressed->getContentSize(), eng::Size(240, 60));
 
-    button->setColor(eng::Color3B(10, 20, 30));
-    EXPECT_EQ(pressed->getColor(), eng::Color3B(10, 20, 30));
-    EXPECT_EQ(button->getNormalImage()->getColor(), eng::Color3B(10, 20, 30));
-
     button->setScale9Image("gui/mark.png");
     EXPECT_EQ(button->getNormalImage(), button->getSelectedImage());
     EXPECT_EQ(button->getNormalImage()->getContentSize(), eng::Size(240, 60)) << "keeps the button's size";
+}
+
+TEST_F(QNButtonTest, TintedButtonDrawsEveryImageInTheColourOnce) {
+    struct Case {
+        const char* name;
+        QNButton* button;
+    };
+    const std::vector<Case> cases = {
+        {"plain images", QNButton::create("gui/btn.png", "", [](eng::Ref*) {}, "gui/btn_down.png")},
+        {"nine-slice images",
+         QNButton::createWithScale9("gui/btn.png", "", eng::Size(240, 60), [](eng::Ref*) {}, "gui/btn_down.png")},
+    };
+    const eng::Color3B grey(128, 128, 128);
+    for (const Case& c : cases) {
+        c.button->setColor(grey);
+        EXPECT_EQ(c.button->getColor(), grey) << c.name;
+        for (eng::Node* image : {c.button->getNormalImage(), c.button->getSelectedImage()})
+            EXPECT_EQ(image->getDisplayedColor(), grey) << c.name;
+    }
 }
 
 TEST_F(QNButtonTest, TopAndBottomImagesSitAtTheTruncatedCentre) {
