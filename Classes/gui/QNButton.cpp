@@ -210,10 +210,12 @@ void QNButton::selected() {
 
 void QNButton::unselected() {
     // The item's own state is always let go, so a button disabled while pressed is not left
-    // showing its pressed image.
+    // showing its pressed image. A press that was reported (and sprung) is always answered,
+    // so the button does not stay enlarged and hold-to-talk hears its release.
     eng::RefPtr<QNButton> hold(this);
+    const bool wasPressed = isSelected();
     eng::MenuItemSprite::unselected();
-    if (!isEnabled()) return;
+    if (!isEnabled() && !wasPressed) return;
     spring(baseScale_);
     if (pressCallback_) {
         PressCallback fn = pressCallback_;

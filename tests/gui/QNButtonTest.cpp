@@ -178,6 +178,34 @@ TEST_F(QNButtonTest, DisabledButtonNeitherSpringsNorReports) {
     EXPECT_FALSE(button->isSelected());
 }
 
+TEST_F(QNButtonTest, PressEndedByDisablingStillSpringsBackAndReportsTheRelease) {
+    struct Case {
+        const char* name;
+        std::function<void(QNButton*, eng::Menu*)> disable;
+    };
+    const std::vector<Case> cases = {
+        {"the button disabled, then the touch ends", [](QNButton* b, eng::Menu*) {
+             b->setEnabled(false);
+             eng::headless::touchEnded(0, kOn);
+         }},
+        {"its menu disabled", [](QNButton*, eng::Menu* m) { m->setEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        events_.clear();
+        QNButton* button = onStage(plainButton());
+        button->setScale(0.8f);
+        eng::headless::touchBegan(0, kOn);
+        eng::headless::stepFrames(5);
+        c.disable(button, menu_);
+        eng::headless::advance(0.6f);
+        EXPECT_EQ(events_, (std::vector<int>{1, 32})) << c.name << ": a reported press is followed by its release";
+        EXPECT_EQ(button->getScaleX(), 0.8f) << c.name;
+        EXPECT_TRUE(button->getNormalImage()->isVisible()) << c.name;
+        EXPECT_EQ(clicks_, 0) << c.name;
+        scene_->removeAllChildren();
+    }
+}
+
 TEST_F(QNButtonTest, PressedImageShowsWhilePressed) {
     QNButton* button = onStage(plainButton());
     ASSERT_NE(button->getSelectedImage(), button->getNormalImage());
