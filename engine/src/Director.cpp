@@ -207,7 +207,11 @@ void Director::reset() {
     scheduler_->clear();
     events_->clear();
     AutoreleasePool::instance().drain();
-    for (auto& hook : resetHooks()) hook();
+    // By index: a hook that creates a singleton for the first time registers a hook of its own.
+    for (size_t i = 0; i < resetHooks().size(); ++i) {
+        std::function<void()> hook = resetHooks()[i];
+        hook();
+    }
     AutoreleasePool::instance().drain();
     view_ = std::make_unique<View>();
     renderer_ = std::make_unique<Renderer>();

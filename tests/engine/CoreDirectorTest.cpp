@@ -107,3 +107,19 @@ TEST_P(FixedWidthView, DesignHeightFollowsTheFrame) {
 INSTANTIATE_TEST_SUITE_P(Frames, FixedWidthView, ::testing::Values(
     ViewCase{960, 540, 960, 540}, ViewCase{1280, 800, 960, 600}, ViewCase{1920, 1080, 960, 540},
     ViewCase{480, 320, 960, 640}));
+
+TEST(DirectorReset, AHookThatRegistersAnotherHookDuringTheResetIsSafe) {
+    static int inner = 0;
+    static bool armed = false;
+    inner = 0;
+    armed = true;
+    // Once armed, the hook registers many hooks while the reset walks the list, forcing
+    // it to grow under the walk; it disarms itself so later resets stay cheap.
+    Director::addResetHook([] {
+        if (!armed) return;
+        armed = false;
+        for (int i = 0; i < 64; ++i) Director::addResetHook([] { ++inner; });
+    });
+    dir()->reset();
+    EXPECT_EQ(inner, 64);
+}
