@@ -5,7 +5,11 @@
 
 #include "Net/NetNotice.h"
 #include "Net/velmora_msgParse.h"
+#include "Scene/LoadingLayer.h"
+#include "eng/Director.h"
+#include "eng/Headless.h"
 #include "eng/Log.h"
+#include "eng/Scene.h"
 
 namespace {
 int parse(unsigned short code, const std::string& body) {
@@ -43,6 +47,7 @@ const Route kRoutes[] = {
     {0x1202, "velmora_msgParse_map: 0x1202"},   {0x1206, "velmora_msgParse_map: 0x1206"},
     {0x120A, "velmora_msgParse_map: 0x120A"},   {0x1216, "velmora_msgParse_map: 0x1216"},
     {0x1218, "velmora_msgParse_map: 0x1218"},   {0x121A, "velmora_msgParse_map: 0x121A"},
+    {0x1402, "velmora_receive_5_1:"},
 };
 } // namespace
 
@@ -114,6 +119,18 @@ TEST(Dispatch, SmallMoneyTakesTheUnsignedValueAndIgnoresShortBodies) {
     EXPECT_EQ(velmora_mySmallMoney, 0xFFFFFFFEu);
     parse(0x143E, std::string("\0\0\x01\0extra", 9));
     EXPECT_EQ(velmora_mySmallMoney, 256u);
+}
+
+TEST(Dispatch, LoadingDoneClosesTheCurrentCover) {
+    eng::Scene* s = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(s);
+    s->addChild(LoadingLayer::create());
+    eng::headless::step();
+    ASSERT_NE(LoadingLayer::getInstance(), nullptr);
+    EXPECT_EQ(parse(0x1060, "ignored"), 0);
+    eng::headless::step();
+    EXPECT_EQ(LoadingLayer::getInstance(), nullptr);
+    EXPECT_EQ(parse(0x1060, ""), 0) << "without a cover nothing happens";
 }
 
 TEST(Dispatch, RoamMessageRunsTheCloseItemOfWindow1013) {

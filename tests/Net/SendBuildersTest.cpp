@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/GlobalData.h"
+#include "Model/VelmoraRole.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_protocal.h"
 #include "Util/velmora_mem.h"
@@ -146,4 +148,14 @@ TEST(SendLog, SendLineNamesCodeAndLengthButNeverTheBody) {
     send_pack(0x0501, ">hp", 9, 7, "s3cr3t!");
     ASSERT_TRUE(log.contains("send data..."));
     for (const auto& l : log.lines()) EXPECT_EQ(l.find("s3cr3t"), std::string::npos) << l;
+}
+
+TEST(CurrentMap, IsTheMainRolesMapOrMinusOneWithoutIt) {
+    EXPECT_EQ(getCurMapId(), -1);
+    auto* me = new VelmoraRole();  // autoreleased; the global state keeps it
+    me->mapId = 12;
+    GlobalData::setMainRole(me);
+    EXPECT_EQ(getCurMapId(), 12);
+    GlobalData::freeMainRole();
+    EXPECT_EQ(getCurMapId(), -1);
 }

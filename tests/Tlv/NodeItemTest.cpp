@@ -5,8 +5,13 @@
 
 #include "Tlv/Tlv_Node.h"
 #include "Util/velmora_mem.h"
+#include "eng/Director.h"
+#include "eng/EventDispatcher.h"
+#include "eng/Headless.h"
 #include "eng/Log.h"
 #include "eng/Ref.h"
+#include "eng/Scene.h"
+#include "eng/Touch.h"
 #include "support/WireBytes.h"
 
 using support::WireBytes;
@@ -252,4 +257,32 @@ TEST(NodeItem, ANodeKeptPastItsParentNoLongerPointsAtIt) {
     root.reset();
     eng::AutoreleasePool::instance().drain();
     for (auto& k : kept) EXPECT_EQ(k->_parent, nullptr) << "node " << k->_id;
+}
+
+TEST(NodeItem, ASwallowingNodeTakesTouchesOnlyWhileShown) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    int below = 0;
+    auto* ground = eng::Node::create();
+    scene->addChild(ground);
+    auto* l = eng::TouchListener::create();
+    l->onTouchBegan = [&](eng::Touch*) { ++below; return true; };
+    eng::Director::getInstance()->getEventDispatcher()->addListenerWithSceneGraphPriority(l, ground);
+    struct Case { const char* name; int swallow; bool shown; int reachesBelow; } cases[] = {
+        {"swallowing and shown", 1, true, 0},
+        {"swallowing but hidden", 1, false, 1},
+        {"not swallowing", 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = build(WireBytes::item(1, idAttr(5) + WireBytes().u16(TAG_SWALLOWTOUCH).u8(c.swallow).str()));
+        ASSERT_TRUE(node);
+        scene->addChild(node.get(), 1);
+        node->setVisible(c.shown);
+        eng::headless::step();
+        below = 0;
+        eng::headless::tap({480, 270});
+        EXPECT_EQ(below, c.reachesBelow);
+        node->removeFromParent();
+    }
 }
