@@ -7,24 +7,19 @@
 
 #include "Util/velmora_mem.h"
 
+// Speed: every message of the game goes through here, most of them small fixed records, so a
+// call must cost little more than reading the bytes by hand. The format is walked once, and
+// each letter's case hands its width to an inlined handler as a constant, so that a field
+// compiles down to a bound check, a load and a store. Byte order and alignment are fixed per
+// instantiation, and only the system's own kind of format is inlined into the entry points.
+#define VELMORA_INLINE [[gnu::always_inline]] inline
+
 namespace {
 
 // Counts behind letters and after '@' saturate here, far above any real record, so that
 // position arithmetic never overflows.
 constexpr int64_t kMaxCount = int64_t{1} << 30;
 constexpr int kNoLength = -1;
-
-struct Format {
-    const char* p;
-    bool big;
-    int64_t maxAlign;
-};
-
-struct Field {
-    char letter;
-    int64_t size;   // 0 for the run letters, whose size comes from the last integer
-    int64_t align;
-};
 
 int64_t readCount(const char*& p, int64_t none) {
     if (*p < '0' || *p > '9') return none;
@@ -36,139 +31,305 @@ int64_t readCount(const char*& p, int64_t none) {
     return n < kMaxCount ? n : kMaxCount;
 }
 
-Format openFormat(const char* fmt) {
+struct Format {
+    const char* fields;
+    bool big;
+    int64_t maxAlign;  // 1: no field is padded
+};
+
+VELMORA_INLINE Format openFormat(const char* fmt) {
     Format f{fmt ? fmt : "", std::endian::native == std::endian::big, 1};
-    if (*f.p == '>') { f.big = true; ++f.p; }
-    else if (*f.p == '<') { f.big = false; ++f.p; }
-    if (*f.p == '@') {
-        ++f.p;
-        f.maxAlign = readCount(f.p, 4);
+    if (*f.fields == '>') { f.big = true; ++f.fields; }
+    else if (*f.fields == '<') { f.big = false; ++f.fields; }
+    if (*f.fields == '@') {
+        ++f.fields;
+        f.maxAlign = readCount(f.fields, 4);
         if (f.maxAlign < 1) f.maxAlign = 1;
     }
     return f;
 }
 
-bool isInteger(char c) {
-    switch (c) {
-    case 'b': case 'B': case 'h': case 'H': case 'i': case 'I': case 'l': case 'L': return true;
-    default: return false;
+// The grammar of the field letters, shared by the three walkers: each letter becomes one
+// call on the walker, with its width as a constant wherever the letter fixes it. A handler
+// returns false to stop the walk.
+template <class Walker>
+VELMORA_INLINE bool walkFields(const char* p, Walker& w) {
+    while (const char c = *p++) {
+        bool go;
+        switch (c) {
+        case 'b': go = w.integer(1, true); break;
+        case 'B': go = w.integer(1, false); break;
+        case 'h': go = w.integer(2, true); break;
+        case 'H': go = w.integer(2, false); break;
+        case 'i': go = w.integer(4, true); break;
+        case 'I': go = w.integer(4, false); break;
+        case 'l':
+        case 'L': {
+            const int64_t n = readCount(p, 4);
+            go = w.integer(n > 4 ? 4 : n, c == 'l');
+            break;
+        }
+        case 'c': go = w.bytes(readCount(p, 1)); break;
+        case 'p': go = w.run(true); break;
+        case 'P': go = w.run(false); break;
+        case 's': case 'S': go = w.empty(); break;
+        case 'x': go = w.oneByte(true); break;
+        default: go = w.oneByte(false); break;  // every unknown letter
+        }
+        if (!go) return false;
     }
-}
-
-inline bool nextField(Format& f, Field& out) {
-    char c = *f.p;
-    if (!c) return false;
-    ++f.p;
-    int64_t size = 1;
-    int64_t alignBase = 1;
-    switch (c) {
-    case 'b': case 'B': size = 1; break;
-    case 'h': case 'H': size = 2; break;
-    case 'i': case 'I': size = 4; break;
-    case 'l': case 'L': size = readCount(f.p, 4); if (size > 4) size = 4; break;
-    case 'c': size = readCount(f.p, 1); break;
-    case 'p': case 'P': case 's': case 'S': size = 0; break;
-    default: size = 1; break;  // x and every unknown letter
-    }
-    if (isInteger(c)) alignBase = size > 0 ? size : 1;
-    out.letter = c;
-    out.size = size;
-    out.align = alignBase < f.maxAlign ? alignBase : f.maxAlign;
     return true;
 }
 
-// Without '@' every alignment is 1; the division is paid only by aligned formats.
-inline int64_t padding(int64_t pos, int64_t align) {
+// Only integer fields are padded: a field of size n to min(n, largest alignment).
+VELMORA_INLINE int64_t integerPadding(int64_t pos, int64_t n, int64_t maxAlign) {
+    const int64_t align = n < maxAlign ? n : maxAlign;
     if (align <= 1) return 0;
     if ((align & (align - 1)) == 0) return -pos & (align - 1);
     return (align - pos % align) % align;
 }
 
-inline void writeInt(uint8_t* dst, uint32_t v, int64_t n, bool big) {
-    if (n == 4 && big) {
-        dst[0] = static_cast<uint8_t>(v >> 24); dst[1] = static_cast<uint8_t>(v >> 16);
-        dst[2] = static_cast<uint8_t>(v >> 8); dst[3] = static_cast<uint8_t>(v);
+// Byte order is applied arithmetically, so the host's order matters only to formats without
+// a mark; the compiler turns the common widths into one load or store and a swap.
+template <bool Big>
+VELMORA_INLINE void writeInt(uint8_t* dst, uint32_t v, int64_t n) {
+    if (n == 4) {
+        uint8_t b[4];
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * (Big ? 3 - i : i)));
+        std::memcpy(dst, b, 4);
         return;
     }
-    for (int64_t i = 0; i < n; ++i) {
-        int64_t shift = 8 * (big ? n - 1 - i : i);
-        dst[i] = static_cast<uint8_t>(v >> shift);
-    }
+    for (int64_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(v >> (8 * (Big ? n - 1 - i : i)));
 }
 
-inline uint32_t readInt(const uint8_t* src, int64_t n, bool big) {
-    if (n == 4 && big)
-        return (uint32_t{src[0]} << 24) | (uint32_t{src[1]} << 16) | (uint32_t{src[2]} << 8) | src[3];
-    uint32_t v = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        uint8_t byte = src[big ? i : n - 1 - i];
-        v = (v << 8) | byte;
+template <bool Big>
+VELMORA_INLINE uint32_t readInt(const uint8_t* src, int64_t n) {
+    constexpr bool swap = Big != (std::endian::native == std::endian::big);
+    if (n == 4) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        if constexpr (swap) v = __builtin_bswap32(v);
+        return v;
     }
+    if (n == 2) {
+        uint16_t v;
+        std::memcpy(&v, src, 2);
+        if constexpr (swap) v = __builtin_bswap16(v);
+        return v;
+    }
+    uint32_t v = 0;
+    for (int64_t i = 0; i < n; ++i) v = (v << 8) | src[Big ? i : n - 1 - i];
     return v;
 }
 
-inline void storeInt(void* dst, uint32_t v, int64_t n) {
+VELMORA_INLINE void storeInt(void* dst, uint32_t v, int64_t n) {
     if (n == 1) { uint8_t b = static_cast<uint8_t>(v); std::memcpy(dst, &b, 1); }
     else if (n == 2) { uint16_t h = static_cast<uint16_t>(v); std::memcpy(dst, &h, 2); }
     else if (n == 4) { std::memcpy(dst, &v, 4); }
 }
 
-} // namespace
+// The last integer after reading an n-byte field: lower-case letters extend the sign.
+VELMORA_INLINE int signExtended(uint32_t v, int64_t n, bool isSigned) {
+    if (isSigned && n > 0 && n < 4 && (v >> (8 * n - 1)) & 1u) v |= ~uint32_t{0} << (8 * n);
+    return static_cast<int>(static_cast<int32_t>(v));
+}
 
-int vpackBounded(void* buf, int capacity, const char* fmt, va_list ap) {
-    auto* out = static_cast<uint8_t*>(buf);
-    const int64_t cap = capacity < 0 ? 0 : capacity;
-    Format f = openFormat(fmt);
-    Field fd{};
+template <bool Big, bool Aligned>
+struct Packer {
+    uint8_t* out;
+    int64_t cap;
+    int64_t maxAlign;
+    va_list& ap;
     int64_t pos = 0;
     int last = kNoLength;
-    while (nextField(f, fd)) {
-        int64_t pad = padding(pos, fd.align);
-        if (pos + pad > cap) return -1;
-        std::memset(out + pos, 0, static_cast<size_t>(pad));
-        pos += pad;
-        if (isInteger(fd.letter)) {
-            int v = va_arg(ap, int);
-            if (pos + fd.size > cap) return -1;
-            writeInt(out + pos, static_cast<uint32_t>(v), fd.size, f.big);
-            pos += fd.size;
-            last = v;
-            continue;
+
+    VELMORA_INLINE bool integer(int64_t n, bool) {
+        if constexpr (Aligned) {
+            const int64_t pad = integerPadding(pos, n, maxAlign);
+            if (pos + pad > cap) return false;
+            std::memset(out + pos, 0, static_cast<size_t>(pad));
+            pos += pad;
         }
-        switch (fd.letter) {
-        case 'c':
-        case 'p': {
-            const void* src = va_arg(ap, const void*);
-            int64_t n = fd.size;
-            if (fd.letter == 'p' || n == 0) {
-                if (last < 0) return -1;
-                n = last;
-            }
-            // The length already written must describe the bytes that follow it.
-            if (fd.letter == 'p' && !src && n > 0) return -1;
-            if (pos + n > cap) return -1;
-            if (src) std::memcpy(out + pos, src, static_cast<size_t>(n));
-            else std::memset(out + pos, 0, static_cast<size_t>(n));
-            pos += n;
-            last = kNoLength;
-            break;
-        }
-        case 'P': case 's': case 'S':
-            break;
-        default:  // x and every unknown letter: one zero byte, as packLen and unpackEx count it
-            if (pos + 1 > cap) return -1;
-            out[pos++] = 0;
-            if (fd.letter == 'x') last = kNoLength;
-            break;
-        }
+        const int v = va_arg(ap, int);
+        if (pos + n > cap) return false;
+        writeInt<Big>(out + pos, static_cast<uint32_t>(v), n);
+        pos += n;
+        last = v;
+        return true;
     }
-    return static_cast<int>(pos);
+    // c: a count of 0 takes its length from the last integer, as p does.
+    VELMORA_INLINE bool bytes(int64_t n) {
+        const void* src = va_arg(ap, const void*);
+        if (n == 0) {
+            if (last < 0) return false;
+            n = last;
+        }
+        return copy(src, n);
+    }
+    VELMORA_INLINE bool run(bool string) {
+        if (!string) return true;  // P writes nothing and takes nothing
+        const void* src = va_arg(ap, const void*);
+        if (last < 0) return false;
+        // The length already written must describe the bytes that follow it.
+        if (!src && last > 0) return false;
+        return copy(src, last);
+    }
+    VELMORA_INLINE bool copy(const void* src, int64_t n) {
+        if (pos + n > cap) return false;
+        if (src) std::memcpy(out + pos, src, static_cast<size_t>(n));
+        else std::memset(out + pos, 0, static_cast<size_t>(n));
+        pos += n;
+        last = kNoLength;
+        return true;
+    }
+    VELMORA_INLINE bool empty() { return true; }
+    // x and every unknown letter: one zero byte, as packLen and unpackEx count it.
+    VELMORA_INLINE bool oneByte(bool isX) {
+        if (pos + 1 > cap) return false;
+        out[pos++] = 0;
+        if (isX) last = kNoLength;
+        return true;
+    }
+};
+
+template <bool Big, bool Aligned>
+VELMORA_INLINE int packFields(uint8_t* out, int64_t cap, const Format& f, va_list& ap) {
+    Packer<Big, Aligned> w{out, cap, f.maxAlign, ap};
+    return walkFields(f.fields, w) ? static_cast<int>(w.pos) : -1;
+}
+
+// Every format of the system is big-endian without alignment; the others share one copy.
+[[gnu::noinline]] int packOther(uint8_t* out, int64_t cap, const Format& f, va_list& ap) {
+    if (f.maxAlign > 1)
+        return f.big ? packFields<true, true>(out, cap, f, ap) : packFields<false, true>(out, cap, f, ap);
+    return f.big ? packFields<true, false>(out, cap, f, ap) : packFields<false, false>(out, cap, f, ap);
+}
+
+VELMORA_INLINE int packWith(void* buf, int capacity, const char* fmt, va_list& ap) {
+    const Format f = openFormat(fmt);
+    auto* out = static_cast<uint8_t*>(buf);
+    const int64_t cap = capacity < 0 ? 0 : capacity;
+    if (!f.big || f.maxAlign > 1) return packOther(out, cap, f, ap);
+    return packFields<true, false>(out, cap, f, ap);
+}
+
+template <bool Big, bool Aligned>
+struct Unpacker {
+    const char* file;
+    int line;
+    const uint8_t* in;
+    int64_t size;
+    int64_t maxAlign;
+    va_list& ap;
+    int64_t pos = 0;
+    int last = kNoLength;
+    int failure = -1;
+
+    VELMORA_INLINE bool integer(int64_t n, bool isSigned) {
+        if constexpr (Aligned) pos += integerPadding(pos, n, maxAlign);
+        if (pos + n > size) return false;
+        void* dst = va_arg(ap, void*);
+        const uint32_t v = readInt<Big>(in + pos, n);
+        if (dst) storeInt(dst, v, n);
+        last = signExtended(v, n, isSigned);
+        pos += n;
+        return true;
+    }
+    VELMORA_INLINE bool bytes(int64_t n) {
+        if (pos + n > size) return false;
+        void* dst = va_arg(ap, void*);
+        if (dst) std::memcpy(dst, in + pos, static_cast<size_t>(n));
+        pos += n;
+        last = kNoLength;
+        return true;
+    }
+    VELMORA_INLINE bool run(bool string) {
+        void* dst = va_arg(ap, void*);
+        if (last < 0 || last > size - pos) return false;
+        const int64_t n = last;
+        if (dst && string) {
+            if (n > INT_MAX - 2) return false;
+            auto* copy = static_cast<char*>(velmora_mallocEx(static_cast<int>(n) + 2, file, line));
+            std::memcpy(dst, &copy, sizeof copy);
+            if (!copy) {
+                failure = 0;
+                return false;
+            }
+            std::memcpy(copy, in + pos, static_cast<size_t>(n));  // zero fill ends it twice
+        } else if (dst) {
+            std::memcpy(dst, in + pos, static_cast<size_t>(n));
+        }
+        pos += n;
+        last = kNoLength;
+        return true;
+    }
+    VELMORA_INLINE bool empty() { return true; }
+    // x and every unknown letter skip one byte.
+    VELMORA_INLINE bool oneByte(bool isX) {
+        if (pos + 1 > size) return false;
+        ++pos;
+        if (isX) last = kNoLength;
+        return true;
+    }
+};
+
+template <bool Big, bool Aligned>
+VELMORA_INLINE int unpackFields(const char* file, int line, const uint8_t* in, int64_t size, const Format& f,
+                                va_list& ap) {
+    Unpacker<Big, Aligned> w{file, line, in, size, f.maxAlign, ap};
+    return walkFields(f.fields, w) ? static_cast<int>(w.pos) : w.failure;
+}
+
+[[gnu::noinline]] int unpackOther(const char* file, int line, const uint8_t* in, int64_t size, const Format& f,
+                                  va_list& ap) {
+    if (f.maxAlign > 1)
+        return f.big ? unpackFields<true, true>(file, line, in, size, f, ap)
+                     : unpackFields<false, true>(file, line, in, size, f, ap);
+    return f.big ? unpackFields<true, false>(file, line, in, size, f, ap)
+                 : unpackFields<false, false>(file, line, in, size, f, ap);
+}
+
+VELMORA_INLINE int unpackWith(const char* file, int line, const void* data, int len, const char* fmt, va_list& ap) {
+    const Format f = openFormat(fmt);
+    // Null data reads as no bytes, from an address that the copies of empty fields may use.
+    static constexpr uint8_t kNoData[1] = {};
+    const auto* in = data ? static_cast<const uint8_t*>(data) : kNoData;
+    const int64_t size = len < 0 || !data ? 0 : len;
+    if (!f.big || f.maxAlign > 1) return unpackOther(file, line, in, size, f, ap);
+    return unpackFields<true, false>(file, line, in, size, f, ap);
+}
+
+struct Measurer {
+    int64_t maxAlign;
+    int64_t total = 0;
+
+    bool integer(int64_t n, bool) { return n > 0 && add(integerPadding(total, n, maxAlign) + n); }
+    bool bytes(int64_t n) { return n > 0 && add(n); }
+    bool run(bool) { return false; }
+    bool empty() { return false; }
+    bool oneByte(bool) { return add(1); }
+    bool add(int64_t n) {
+        total += n;
+        return total <= INT_MAX;
+    }
+};
+
+} // namespace
+
+// The v-forms copy their list into a local, to keep it out of memory as the others do.
+
+int vpackBounded(void* buf, int capacity, const char* fmt, va_list ap) {
+    va_list local;
+    va_copy(local, ap);
+    const int n = packWith(buf, capacity, fmt, local);
+    va_end(local);
+    return n;
 }
 
 int packBounded(void* buf, int capacity, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    int n = vpackBounded(buf, capacity, fmt, ap);
+    const int n = packWith(buf, capacity, fmt, ap);
     va_end(ap);
     return n;
 }
@@ -176,87 +337,31 @@ int packBounded(void* buf, int capacity, const char* fmt, ...) {
 int pack(void* buf, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    int n = vpackBounded(buf, INT_MAX, fmt, ap);
+    const int n = packWith(buf, INT_MAX, fmt, ap);
     va_end(ap);
     return n;
 }
 
 int vunpackEx(const char* file, int line, const void* data, int len, const char* fmt, va_list ap) {
-    const auto* in = static_cast<const uint8_t*>(data);
-    const int64_t size = len < 0 || !data ? 0 : len;
-    Format f = openFormat(fmt);
-    Field fd{};
-    int64_t pos = 0;
-    int last = kNoLength;
-    while (nextField(f, fd)) {
-        pos += padding(pos, fd.align);
-        if (pos + fd.size > size) return -1;
-        if (isInteger(fd.letter)) {
-            void* dst = va_arg(ap, void*);
-            uint32_t v = readInt(in + pos, fd.size, f.big);
-            bool isSigned = fd.letter >= 'a';
-            if (isSigned && fd.size > 0 && fd.size < 4 && (v >> (8 * fd.size - 1)) & 1u)
-                v |= ~uint32_t{0} << (8 * fd.size);
-            if (dst) storeInt(dst, v, fd.size);
-            last = static_cast<int>(static_cast<int32_t>(v));
-            pos += fd.size;
-            continue;
-        }
-        switch (fd.letter) {
-        case 'c': {
-            void* dst = va_arg(ap, void*);
-            if (dst) std::memcpy(dst, in + pos, static_cast<size_t>(fd.size));
-            pos += fd.size;
-            last = kNoLength;
-            break;
-        }
-        case 'p':
-        case 'P': {
-            void* dst = va_arg(ap, void*);
-            if (last < 0 || last > size - pos) return -1;
-            int64_t n = last;
-            if (dst && fd.letter == 'p') {
-                if (n > INT_MAX - 2) return -1;
-                auto* copy = static_cast<char*>(velmora_mallocEx(static_cast<int>(n) + 2, file, line));
-                std::memcpy(dst, &copy, sizeof copy);
-                if (!copy) return 0;
-                std::memcpy(copy, in + pos, static_cast<size_t>(n));  // zero fill ends it twice
-            } else if (dst) {
-                std::memcpy(dst, in + pos, static_cast<size_t>(n));
-            }
-            pos += n;
-            last = kNoLength;
-            break;
-        }
-        case 's': case 'S':
-            break;
-        default:  // x and every unknown letter skip one byte
-            pos += fd.size;
-            if (fd.letter == 'x') last = kNoLength;
-            break;
-        }
-    }
-    return static_cast<int>(pos);
+    va_list local;
+    va_copy(local, ap);
+    const int n = unpackWith(file, line, data, len, fmt, local);
+    va_end(local);
+    return n;
 }
 
 int unpackEx(const char* file, int line, const void* data, int len, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    int n = vunpackEx(file, line, data, len, fmt, ap);
+    const int n = unpackWith(file, line, data, len, fmt, ap);
     va_end(ap);
     return n;
 }
 
 int packLen(const char* fmt) {
-    Format f = openFormat(fmt);
-    Field fd{};
-    int64_t total = 0;
-    while (nextField(f, fd)) {
-        if (fd.size == 0) return -1;
-        total += padding(total, fd.align) + fd.size;
-        if (total > INT_MAX) return -1;
-    }
-    return static_cast<int>(total);
+    const Format f = openFormat(fmt);
+    Measurer w{f.maxAlign};
+    return walkFields(f.fields, w) ? static_cast<int>(w.total) : -1;
 }
 
 int checkCPUendian() { return std::endian::native == std::endian::big ? 1 : 0; }
