@@ -27,6 +27,7 @@
 #include "eng/Renderer.h"
 #include "eng/Scale9Sprite.h"
 #include "eng/Scene.h"
+#include "eng/ScrollView.h"
 #include "eng/SdlAudio.h"
 #include "eng/SdlBackend.h"
 #include "eng/SdlRenderer.h"
@@ -398,6 +399,47 @@ TEST_F(SdlBackendTest, LayersLinesAndTheGuideHoleAreDrawn) {
     EXPECT_TRUE(near(rgb({480, 250}), 200)) << "the hole shows the layer below undimmed";
     EXPECT_TRUE(near(rgb({100, 100}), 100)) << "around the hole the layer is dimmed";
     EXPECT_EQ(rgb({200, 500}), 0xFF0000u) << "the segment is missing";
+}
+
+TEST_F(SdlBackendTest, NestedScrollViewsClipToTheirIntersectionAndRestoreTheEnclosingClip) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    eng::ScrollView* outer = eng::ScrollView::create(eng::Size(400, 300));
+    outer->setPosition(100, 100);
+    eng::ScrollView* inner = eng::ScrollView::create(eng::Size(100, 100));
+    inner->setPosition(50, 50);
+    eng::LayerColor* red = eng::LayerColor::create(eng::Color4B(255, 0, 0, 255));
+    inner->getContainer()->addChild(red);
+    outer->getContainer()->addChild(eng::LayerColor::create(eng::Color4B(0, 255, 0, 255)), 0);
+    outer->getContainer()->addChild(inner, 1);
+    // Drawn after the inner view: the outer view's clip is back in force.
+    eng::DrawNode* after = eng::DrawNode::create();
+    after->drawSolidRect(Vec2(300, 50), Vec2(450, 250), eng::Color4F(0, 0, 1, 1));
+    outer->getContainer()->addChild(after, 2);
+    scene->addChild(outer);
+    eng::headless::step();
+
+    const eng::DrawRecord* redFill = renderer().recordsOfNode(red).at(0);
+    EXPECT_TRUE(redFill->scissorOn);
+    EXPECT_EQ(redFill->scissor, eng::Rect(150, 150, 100, 100));
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    struct Case {
+        const char* name;
+        Vec2 at;
+        uint32_t rgba;
+    };
+    const Case cases[] = {
+        {"inside the inner view", {175, 175}, 0xFF0000FFu},
+        {"inside the outer view only", {300, 300}, 0x00FF00FFu},
+        {"outside both", {50, 50}, 0x000000FFu},
+        {"drawn after the inner view, inside the outer", {420, 200}, 0x0000FFFFu},
+        {"drawn after the inner view, outside the outer", {520, 200}, 0x000000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Point p = pixelOf(c.at);
+        EXPECT_EQ(px.at(p.x, p.y), c.rgba);
+    }
 }
 
 TEST_F(SdlBackendTest, SpriteWithAProgramOfItsOwnIsDrawnInGrey) {
