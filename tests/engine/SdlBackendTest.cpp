@@ -401,6 +401,28 @@ TEST_F(SdlBackendTest, LayersLinesAndTheGuideHoleAreDrawn) {
     EXPECT_EQ(rgb({200, 500}), 0xFF0000u) << "the segment is missing";
 }
 
+TEST_F(SdlBackendTest, StencilOfOverlappingShapesDrawsEachPixelOnce) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    eng::DrawNode* shapes = eng::DrawNode::create();
+    shapes->drawSolidRect(Vec2(100, 100), Vec2(300, 300), eng::Color4F(1, 1, 1, 1));
+    shapes->drawSolidRect(Vec2(200, 200), Vec2(400, 400), eng::Color4F(1, 1, 1, 1));
+    eng::ClippingNode* clip = eng::ClippingNode::create(shapes);
+    clip->addChild(eng::LayerColor::create(eng::Color4B(255, 255, 255, 128)));
+    scene->addChild(clip);
+    eng::headless::step();
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    auto rgbAt = [&](Vec2 p) {
+        SDL_Point q = pixelOf(p);
+        return px.at(q.x, q.y) >> 8;
+    };
+    uint32_t once = rgbAt({150, 150});
+    EXPECT_NE(once, 0u) << "the translucent layer is missing";
+    EXPECT_EQ(rgbAt({350, 350}), once);
+    EXPECT_EQ(rgbAt({250, 250}), once) << "where the shapes overlap the layer is blended twice";
+    EXPECT_EQ(rgbAt({50, 50}), 0u);
+}
+
 TEST_F(SdlBackendTest, NestedScrollViewsClipToTheirIntersectionAndRestoreTheEnclosingClip) {
     eng::Scene* scene = eng::Scene::create();
     eng::Director::getInstance()->runWithScene(scene);

@@ -66,9 +66,9 @@ Region intersect(const Region& a, const Region& b) {
     return out;
 }
 
-// Everything of the frame outside the rectangles: the cells of the grid their edges
-// make that none of them covers.
-std::vector<SDL_Rect> complement(const std::vector<SDL_Rect>& holes, int w, int h) {
+// The cells of the grid the rectangles' edges make within the frame that some rectangle
+// covers (covered) or that none does: disjoint either way, so no pixel is drawn twice.
+std::vector<SDL_Rect> cells(const std::vector<SDL_Rect>& holes, int w, int h, bool covered) {
     std::vector<int> xs{0, w}, ys{0, h};
     for (const SDL_Rect& r : holes) {
         xs.push_back(std::clamp(r.x, 0, w));
@@ -85,9 +85,9 @@ std::vector<SDL_Rect> complement(const std::vector<SDL_Rect>& holes, int w, int 
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             SDL_Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             SDL_Point mid{cell.x + cell.w / 2, cell.y + cell.h / 2};
-            bool covered = std::any_of(holes.begin(), holes.end(),
-                                       [&](const SDL_Rect& r) { return SDL_PointInRect(&mid, &r); });
-            if (!covered) out.push_back(cell);
+            bool in = std::any_of(holes.begin(), holes.end(),
+                                  [&](const SDL_Rect& r) { return SDL_PointInRect(&mid, &r); });
+            if (in == covered) out.push_back(cell);
         }
     return out;
 }
@@ -194,7 +194,8 @@ struct SdlRenderer::Impl {
             std::vector<SDL_Rect> shapes;
             for (const auto& poly : s.shapes)
                 if (!poly.empty()) shapes.push_back(toPixelRect(boundsOf(poly)));
-            if (s.inverted) shapes = complement(shapes, static_cast<int>(f.width), static_cast<int>(f.height));
+            // Overlapping shapes would draw their common part twice.
+            shapes = cells(shapes, static_cast<int>(f.width), static_cast<int>(f.height), !s.inverted);
             region = intersect(region, Region(std::move(shapes)));
         }
         return region;
