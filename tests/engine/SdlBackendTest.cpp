@@ -2,6 +2,7 @@
 // renderer, so it runs without a display or a sound card.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -549,17 +550,21 @@ TEST_F(SdlBackendTest, PictureThatCannotBeDecodedIsLoggedOnceAndSkipped) {
     EXPECT_EQ(log.count("missing.png"), 1u);
 }
 
-TEST_F(SdlBackendTest, MusicAndEffectsPlayThroughTheMixer) {
-    ASSERT_TRUE(backend_->hasAudio());
-    // A short mono 8-bit WAV of silence.
+// A short mono 8-bit WAV of silence.
+std::string silentWav() {
     std::string wav = "RIFF";
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     std::string data(8000, char(0x80));
     wav += u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) +
            u16(8) + "data" + u32(uint32_t(data.size())) + data;
-    roots_.addResource("music/bg.wav", wav);
-    roots_.addResource("music/hit.wav", wav);
+    return wav;
+}
+
+TEST_F(SdlBackendTest, MusicAndEffectsPlayThroughTheMixer) {
+    ASSERT_TRUE(backend_->hasAudio());
+    roots_.addResource("music/bg.wav", silentWav());
+    roots_.addResource("music/hit.wav", silentWav());
     eng::AudioEngine* audio = eng::AudioEngine::getInstance();
     auto* mixer = dynamic_cast<eng::SdlAudio*>(&audio->getBackend());
     ASSERT_NE(mixer, nullptr);
@@ -578,6 +583,26 @@ TEST_F(SdlBackendTest, MusicAndEffectsPlayThroughTheMixer) {
     EXPECT_EQ(audio->playEffect("music/hit.wav"), 1u);
     EXPECT_EQ(audio->playEffect("music/hit.wav", false, 1, -1, 0.5f), 2u);
     EXPECT_EQ(mixer->cachedEffectCount(), 1u);
+}
+
+TEST_F(SdlBackendTest, EffectsVolumeScalesEachPlayingEffectByItsOwnGain) {
+    ASSERT_TRUE(backend_->hasAudio());
+    roots_.addResource("music/hit.wav", silentWav());
+    eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+    // Looping, so both still play when the volume changes.
+    audio->playEffect("music/hit.wav", true, 1, 0, 1.0f);
+    audio->playEffect("music/hit.wav", true, 1, 0, 0.5f);
+    auto volumes = [] {
+        std::vector<int> out;
+        for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+            if (Mix_Playing(ch)) out.push_back(Mix_Volume(ch, -1));
+        return out;
+    };
+    EXPECT_EQ(volumes(), (std::vector<int>{MIX_MAX_VOLUME, MIX_MAX_VOLUME / 2}));
+    audio->setEffectsVolume(0.5f);
+    EXPECT_EQ(volumes(), (std::vector<int>{MIX_MAX_VOLUME / 2, MIX_MAX_VOLUME / 4}));
+    audio->setEffectsVolume(1.0f);
+    EXPECT_EQ(volumes(), (std::vector<int>{MIX_MAX_VOLUME, MIX_MAX_VOLUME / 2}));
 }
 
 TEST_F(SdlBackendTest, DestroyingTheBackendPutsTheHeadlessSeamsBack) {
