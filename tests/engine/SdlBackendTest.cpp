@@ -336,6 +336,28 @@ TEST_F(SdlBackendTest, KeyboardTextCompositionAndBackspaceReachTheAttachedField)
     EXPECT_EQ(field->getString(), "a");
 }
 
+TEST_F(SdlBackendTest, CompositionInAnEmptyFieldTakesThePlaceOfItsPlaceholder) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    eng::TextField* field = eng::TextField::create("说点什么说点什么", "FZHei-B01S", 20, eng::Size(300, 30));
+    field->setPlaceholderColor(eng::Color4B(255, 255, 255, 255));
+    field->setPosition(100, 100);
+    scene->addChild(field);
+    field->attachWithIME();
+    backend_->pumpEvents();
+    auto lit = [&] {
+        eng::headless::step();
+        return findPixels(backend_->readPixels(), [](uint8_t r, uint8_t g, uint8_t b) { return r + g + b > 300; });
+    };
+    Found placeholder = lit();
+    ASSERT_GT(placeholder.bounds.w, 120) << "the placeholder is missing";
+    pushText(SDL_TEXTEDITING, "n");
+    backend_->pumpEvents();
+    Found composing = lit();
+    EXPECT_GT(composing.count, 0) << "the composition is missing";
+    EXPECT_LT(composing.bounds.w, 40) << "the composition is drawn over the placeholder";
+}
+
 TEST_F(SdlBackendTest, ResizedFrameKeepsTheDesignWidth) {
     eng::Director::getInstance()->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
     struct Case {

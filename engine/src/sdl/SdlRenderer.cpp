@@ -116,6 +116,7 @@ struct TextJob {
     int outline = 0;
     Color4B outlineColor;
     bool composing = false;  // the attached field: the composition follows its text
+    bool placeholder = false;  // the lines are an empty field's placeholder
     float textWidth = 0;
 };
 
@@ -427,8 +428,10 @@ struct SdlRenderer::Impl {
         float perPoint = float(pixels) / size;
         int outline = job.outline > 0 ? clampPixels(float(job.outline) * perPoint, 1, kMaxOutlinePixels) : 0;
         if (size < job.size || float(job.outline) * perPoint > float(kMaxOutlinePixels)) noteClamp(job, size, outline);
+        // A composition in an empty field takes the place of its placeholder.
+        bool hidePlaceholder = job.placeholder && job.composing && !composition.empty();
         for (const Label::Line& ln : job.lines) {
-            if (ln.text.empty()) continue;
+            if (ln.text.empty() || hidePlaceholder) continue;
             float top = ln.y + job.lineHeight;
             if (outline > 0) {
                 if (TextLine* o = textLine(job.font, pixels, outline, ln.text)) {
@@ -483,6 +486,7 @@ struct SdlRenderer::Impl {
             job.lines.push_back(ln);
             job.toWorld = field->getNodeToWorldTransform();
             job.composing = IMEDispatcher::getInstance()->getAttachedField() == field;
+            job.placeholder = field->getString().empty();
             if (job.composing && !field->getString().empty())
                 for (char32_t cp : utf8::decode(field->getString())) job.textWidth += m.advance(field->getFontName(), job.size, cp);
             return job;
