@@ -124,6 +124,18 @@ void Renderer::endStencil(float globalZ) {
 void Renderer::run(Command& c) {
     switch (c.type) {
     case Command::Type::Draw:
+        if (c.draw.kind == DrawRecord::Kind::Scissor) {
+            // A scissor change recorded during the visit takes effect where the sorted
+            // queue reaches it, so it clips the draws queued after it and not the ones
+            // the visit went on to queue after restoring the enclosing state.
+            View* v = Director::getInstance()->getView();
+            if (c.draw.scissorOn)
+                v->setScissorInPoints(c.draw.scissor.minX(), c.draw.scissor.minY(), c.draw.scissor.size.width,
+                                      c.draw.scissor.size.height);
+            v->enableScissor(c.draw.scissorOn);
+            scissorOn_ = c.draw.scissorOn;
+            scissor_ = v->getScissorRect();
+        }
         emit(std::move(c.draw));
         break;
     case Command::Type::Custom: {

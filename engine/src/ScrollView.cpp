@@ -25,6 +25,8 @@ void setScissor(Renderer& renderer, const Node* node, bool on, const Rect& r) {
     rec.node = node;
     rec.worldRect = on ? r : Rect();
     rec.what = on ? "on" : "off";
+    rec.scissorOn = on;  // the new state, applied where the sorted queue reaches it
+    rec.scissor = view->getScissorRect();
     rec.globalZ = node->getGlobalZOrder();
     renderer.record(rec);
 }

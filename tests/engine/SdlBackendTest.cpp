@@ -2,6 +2,7 @@
 // renderer, so it runs without a display or a sound card.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "eng/Renderer.h"
 #include "eng/Scale9Sprite.h"
 #include "eng/Scene.h"
+#include "eng/ScrollView.h"
 #include "eng/SdlAudio.h"
 #include "eng/SdlBackend.h"
 #include "eng/SdlRenderer.h"
@@ -334,6 +336,28 @@ TEST_F(SdlBackendTest, KeyboardTextCompositionAndBackspaceReachTheAttachedField)
     EXPECT_EQ(field->getString(), "a");
 }
 
+TEST_F(SdlBackendTest, CompositionInAnEmptyFieldTakesThePlaceOfItsPlaceholder) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    eng::TextField* field = eng::TextField::create("说点什么说点什么", "FZHei-B01S", 20, eng::Size(300, 30));
+    field->setPlaceholderColor(eng::Color4B(255, 255, 255, 255));
+    field->setPosition(100, 100);
+    scene->addChild(field);
+    field->attachWithIME();
+    backend_->pumpEvents();
+    auto lit = [&] {
+        eng::headless::step();
+        return findPixels(backend_->readPixels(), [](uint8_t r, uint8_t g, uint8_t b) { return r + g + b > 300; });
+    };
+    Found placeholder = lit();
+    ASSERT_GT(placeholder.bounds.w, 120) << "the placeholder is missing";
+    pushText(SDL_TEXTEDITING, "n");
+    backend_->pumpEvents();
+    Found composing = lit();
+    EXPECT_GT(composing.count, 0) << "the composition is missing";
+    EXPECT_LT(composing.bounds.w, 40) << "the composition is drawn over the placeholder";
+}
+
 TEST_F(SdlBackendTest, ResizedFrameKeepsTheDesignWidth) {
     eng::Director::getInstance()->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
     struct Case {
@@ -398,6 +422,69 @@ TEST_F(SdlBackendTest, LayersLinesAndTheGuideHoleAreDrawn) {
     EXPECT_TRUE(near(rgb({480, 250}), 200)) << "the hole shows the layer below undimmed";
     EXPECT_TRUE(near(rgb({100, 100}), 100)) << "around the hole the layer is dimmed";
     EXPECT_EQ(rgb({200, 500}), 0xFF0000u) << "the segment is missing";
+}
+
+TEST_F(SdlBackendTest, StencilOfOverlappingShapesDrawsEachPixelOnce) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    eng::DrawNode* shapes = eng::DrawNode::create();
+    shapes->drawSolidRect(Vec2(100, 100), Vec2(300, 300), eng::Color4F(1, 1, 1, 1));
+    shapes->drawSolidRect(Vec2(200, 200), Vec2(400, 400), eng::Color4F(1, 1, 1, 1));
+    eng::ClippingNode* clip = eng::ClippingNode::create(shapes);
+    clip->addChild(eng::LayerColor::create(eng::Color4B(255, 255, 255, 128)));
+    scene->addChild(clip);
+    eng::headless::step();
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    auto rgbAt = [&](Vec2 p) {
+        SDL_Point q = pixelOf(p);
+        return px.at(q.x, q.y) >> 8;
+    };
+    uint32_t once = rgbAt({150, 150});
+    EXPECT_NE(once, 0u) << "the translucent layer is missing";
+    EXPECT_EQ(rgbAt({350, 350}), once);
+    EXPECT_EQ(rgbAt({250, 250}), once) << "where the shapes overlap the layer is blended twice";
+    EXPECT_EQ(rgbAt({50, 50}), 0u);
+}
+
+TEST_F(SdlBackendTest, NestedScrollViewsClipToTheirIntersectionAndRestoreTheEnclosingClip) {
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    eng::ScrollView* outer = eng::ScrollView::create(eng::Size(400, 300));
+    outer->setPosition(100, 100);
+    eng::ScrollView* inner = eng::ScrollView::create(eng::Size(100, 100));
+    inner->setPosition(50, 50);
+    eng::LayerColor* red = eng::LayerColor::create(eng::Color4B(255, 0, 0, 255));
+    inner->getContainer()->addChild(red);
+    outer->getContainer()->addChild(eng::LayerColor::create(eng::Color4B(0, 255, 0, 255)), 0);
+    outer->getContainer()->addChild(inner, 1);
+    // Drawn after the inner view: the outer view's clip is back in force.
+    eng::DrawNode* after = eng::DrawNode::create();
+    after->drawSolidRect(Vec2(300, 50), Vec2(450, 250), eng::Color4F(0, 0, 1, 1));
+    outer->getContainer()->addChild(after, 2);
+    scene->addChild(outer);
+    eng::headless::step();
+
+    const eng::DrawRecord* redFill = renderer().recordsOfNode(red).at(0);
+    EXPECT_TRUE(redFill->scissorOn);
+    EXPECT_EQ(redFill->scissor, eng::Rect(150, 150, 100, 100));
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    struct Case {
+        const char* name;
+        Vec2 at;
+        uint32_t rgba;
+    };
+    const Case cases[] = {
+        {"inside the inner view", {175, 175}, 0xFF0000FFu},
+        {"inside the outer view only", {300, 300}, 0x00FF00FFu},
+        {"outside both", {50, 50}, 0x000000FFu},
+        {"drawn after the inner view, inside the outer", {420, 200}, 0x0000FFFFu},
+        {"drawn after the inner view, outside the outer", {520, 200}, 0x000000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Point p = pixelOf(c.at);
+        EXPECT_EQ(px.at(p.x, p.y), c.rgba);
+    }
 }
 
 TEST_F(SdlBackendTest, SpriteWithAProgramOfItsOwnIsDrawnInGrey) {
@@ -485,17 +572,21 @@ TEST_F(SdlBackendTest, PictureThatCannotBeDecodedIsLoggedOnceAndSkipped) {
     EXPECT_EQ(log.count("missing.png"), 1u);
 }
 
-TEST_F(SdlBackendTest, MusicAndEffectsPlayThroughTheMixer) {
-    ASSERT_TRUE(backend_->hasAudio());
-    // A short mono 8-bit WAV of silence.
+// A short mono 8-bit WAV of silence.
+std::string silentWav() {
     std::string wav = "RIFF";
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     std::string data(8000, char(0x80));
     wav += u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) +
            u16(8) + "data" + u32(uint32_t(data.size())) + data;
-    roots_.addResource("music/bg.wav", wav);
-    roots_.addResource("music/hit.wav", wav);
+    return wav;
+}
+
+TEST_F(SdlBackendTest, MusicAndEffectsPlayThroughTheMixer) {
+    ASSERT_TRUE(backend_->hasAudio());
+    roots_.addResource("music/bg.wav", silentWav());
+    roots_.addResource("music/hit.wav", silentWav());
     eng::AudioEngine* audio = eng::AudioEngine::getInstance();
     auto* mixer = dynamic_cast<eng::SdlAudio*>(&audio->getBackend());
     ASSERT_NE(mixer, nullptr);
@@ -514,6 +605,26 @@ TEST_F(SdlBackendTest, MusicAndEffectsPlayThroughTheMixer) {
     EXPECT_EQ(audio->playEffect("music/hit.wav"), 1u);
     EXPECT_EQ(audio->playEffect("music/hit.wav", false, 1, -1, 0.5f), 2u);
     EXPECT_EQ(mixer->cachedEffectCount(), 1u);
+}
+
+TEST_F(SdlBackendTest, EffectsVolumeScalesEachPlayingEffectByItsOwnGain) {
+    ASSERT_TRUE(backend_->hasAudio());
+    roots_.addResource("music/hit.wav", silentWav());
+    eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+    // Looping, so both still play when the volume changes.
+    audio->playEffect("music/hit.wav", true, 1, 0, 1.0f);
+    audio->playEffect("music/hit.wav", true, 1, 0, 0.5f);
+    auto volumes = [] {
+        std::vector<int> out;
+        for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+            if (Mix_Playing(ch)) out.push_back(Mix_Volume(ch, -1));
+        return out;
+    };
+    EXPECT_EQ(volumes(), (std::vector<int>{MIX_MAX_VOLUME, MIX_MAX_VOLUME / 2}));
+    audio->setEffectsVolume(0.5f);
+    EXPECT_EQ(volumes(), (std::vector<int>{MIX_MAX_VOLUME / 2, MIX_MAX_VOLUME / 4}));
+    audio->setEffectsVolume(1.0f);
+    EXPECT_EQ(volumes(), (std::vector<int>{MIX_MAX_VOLUME, MIX_MAX_VOLUME / 2}));
 }
 
 TEST_F(SdlBackendTest, DestroyingTheBackendPutsTheHeadlessSeamsBack) {

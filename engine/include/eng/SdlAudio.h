@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "eng/AudioBackend.h"
 
@@ -37,6 +38,7 @@ private:
 
     _Mix_Music* music_ = nullptr;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::vector<float> gains_;  // by channel: the gain of the effect it plays, before the volume
     float volume_ = 1;
 };
 

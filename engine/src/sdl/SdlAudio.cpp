@@ -87,6 +87,8 @@ void SdlAudio::playEffect(unsigned id, const std::string& fullPath, bool loop, f
     int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (ch < 0) return;  // every channel busy: the effect is skipped, as a mixer does
     float g = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f;
+    if (size_t(ch) >= gains_.size()) gains_.resize(size_t(ch) + 1, 1.0f);
+    gains_[size_t(ch)] = g;
     Mix_Volume(ch, static_cast<int>(std::lround(g * volume_ * MIX_MAX_VOLUME)));
     float p = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     auto left = static_cast<uint8_t>(std::lround(255 * std::min(1.0f, 1.0f - p)));
@@ -96,7 +98,9 @@ void SdlAudio::playEffect(unsigned id, const std::string& fullPath, bool loop, f
 
 void SdlAudio::setEffectsVolume(float volume) {
     volume_ = volume;  // already clamped by the engine
-    Mix_Volume(-1, static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    // Each channel keeps its effect's own gain under the new volume.
+    for (size_t ch = 0; ch < gains_.size(); ++ch)
+        Mix_Volume(int(ch), static_cast<int>(std::lround(gains_[ch] * volume_ * MIX_MAX_VOLUME)));
 }
 
 } // namespace eng

@@ -66,9 +66,9 @@ Region intersect(const Region& a, const Region& b) {
     return out;
 }
 
-// Everything of the frame outside the rectangles: the cells of the grid their edges
-// make that none of them covers.
-std::vector<SDL_Rect> complement(const std::vector<SDL_Rect>& holes, int w, int h) {
+// The cells of the grid the rectangles' edges make within the frame that some rectangle
+// covers (covered) or that none does: disjoint either way, so no pixel is drawn twice.
+std::vector<SDL_Rect> cells(const std::vector<SDL_Rect>& holes, int w, int h, bool covered) {
     std::vector<int> xs{0, w}, ys{0, h};
     for (const SDL_Rect& r : holes) {
         xs.push_back(std::clamp(r.x, 0, w));
@@ -85,9 +85,9 @@ std::vector<SDL_Rect> complement(const std::vector<SDL_Rect>& holes, int w, int 
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             SDL_Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             SDL_Point mid{cell.x + cell.w / 2, cell.y + cell.h / 2};
-            bool covered = std::any_of(holes.begin(), holes.end(),
-                                       [&](const SDL_Rect& r) { return SDL_PointInRect(&mid, &r); });
-            if (!covered) out.push_back(cell);
+            bool in = std::any_of(holes.begin(), holes.end(),
+                                  [&](const SDL_Rect& r) { return SDL_PointInRect(&mid, &r); });
+            if (in == covered) out.push_back(cell);
         }
     return out;
 }
@@ -116,6 +116,7 @@ struct TextJob {
     int outline = 0;
     Color4B outlineColor;
     bool composing = false;  // the attached field: the composition follows its text
+    bool placeholder = false;  // the lines are an empty field's placeholder
     float textWidth = 0;
 };
 
@@ -194,7 +195,8 @@ struct SdlRenderer::Impl {
             std::vector<SDL_Rect> shapes;
             for (const auto& poly : s.shapes)
                 if (!poly.empty()) shapes.push_back(toPixelRect(boundsOf(poly)));
-            if (s.inverted) shapes = complement(shapes, static_cast<int>(f.width), static_cast<int>(f.height));
+            // Overlapping shapes would draw their common part twice.
+            shapes = cells(shapes, static_cast<int>(f.width), static_cast<int>(f.height), !s.inverted);
             region = intersect(region, Region(std::move(shapes)));
         }
         return region;
@@ -426,8 +428,10 @@ struct SdlRenderer::Impl {
         float perPoint = float(pixels) / size;
         int outline = job.outline > 0 ? clampPixels(float(job.outline) * perPoint, 1, kMaxOutlinePixels) : 0;
         if (size < job.size || float(job.outline) * perPoint > float(kMaxOutlinePixels)) noteClamp(job, size, outline);
+        // A composition in an empty field takes the place of its placeholder.
+        bool hidePlaceholder = job.placeholder && job.composing && !composition.empty();
         for (const Label::Line& ln : job.lines) {
-            if (ln.text.empty()) continue;
+            if (ln.text.empty() || hidePlaceholder) continue;
             float top = ln.y + job.lineHeight;
             if (outline > 0) {
                 if (TextLine* o = textLine(job.font, pixels, outline, ln.text)) {
@@ -482,6 +486,7 @@ struct SdlRenderer::Impl {
             job.lines.push_back(ln);
             job.toWorld = field->getNodeToWorldTransform();
             job.composing = IMEDispatcher::getInstance()->getAttachedField() == field;
+            job.placeholder = field->getString().empty();
             if (job.composing && !field->getString().empty())
                 for (char32_t cp : utf8::decode(field->getString())) job.textWidth += m.advance(field->getFontName(), job.size, cp);
             return job;
