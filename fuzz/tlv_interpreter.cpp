@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::headless::stepFrames(2);
     d->reset();
     CommonModalLayer::commonWinId = 0;
-    velmora_showMemLeak();  // empties the tracker; a leak would show as growth under the leak checker
+    // Nothing may stay recorded and no free may have missed: the report is its two headings.
+    eng::LogCapture capture;
+    velmora_showMemLeak();
+    if (capture.lines().size() != 2) std::abort();
     return 0;
 }
