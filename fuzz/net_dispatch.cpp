@@ -13,6 +13,7 @@
 #include "Net/velmora_msgParse.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
+#include "Scene/GameSceneMapLayer.h"
 #include "Scene/GameSceneRoleLayer.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
@@ -23,18 +24,23 @@ namespace {
 bool g_counting = false;
 int g_reportLines = 0;
 
-// A fresh map scene with the main role and one NPC, as after entering the game. Roles
-// autorelease themselves; the pool lets go of them at the reset.
+// A fresh scene of map 1 with the main role and one NPC, as after entering the game: the
+// map population (0x102A) is read only for the map shown, and a bound animation only goes
+// on a role with a body. Roles autorelease themselves; the pool lets go of them at the reset.
 GameScene* buildWorld() {
     auto* me = new VelmoraRole();
     me->roleId = 1;
+    me->isMainRole = 1;
+    me->initRoleAni();
     GlobalData::setMainRole(me);
     GameScene* scene = GameScene::create();
     scene->retain();
+    scene->getMapLayer()->initWithParam(1, 1, 0, 0, nullptr, 0, 0, nullptr);
     auto* npc = new VelmoraNpcRole();
     npc->roleId = 2;
+    npc->initRoleAni();
     scene->getRoleLayer()->addNpc(npc);
-    scene->getRoleLayer()->addRole(me);
+    scene->getRoleLayer()->setMe(me);
     return scene;
 }
 

@@ -1,21 +1,50 @@
 // The interpreter on arbitrary scripts over a running scene with a few popups and server
 // windows: no crash, no over-read, and nothing left in the tracked allocator afterwards.
+// A message box the script opened has its buttons pressed, so that the scripts behind them
+// run too, re-entering the interpreter from a button of a box that goes away.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "Common/CommonModalLayer.h"
 #include "Tlv/Tlv.h"
+#include "Tlv/Tlv_msgbox.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
 
+namespace {
+// Taps the middle of the current box's button of that name, once its pop-in has ended.
+void pressBoxButton(const char* name) {
+    eng::headless::advance(0.4f);
+    Tlv_msgbox* box = Tlv_msgbox::curMsgbox;
+    if (!box) return;
+    std::function<eng::Node*(eng::Node*)> find = [&](eng::Node* at) -> eng::Node* {
+        if (at->getName() == name) return at;
+        for (eng::Node* c : at->getChildren())
+            if (eng::Node* f = find(c)) return f;
+        return nullptr;
+    };
+    eng::Node* b = find(box);
+    if (!b) return;
+    const eng::Size& s = b->getContentSize();
+    eng::headless::tap(b->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2)));
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = (eng::setLogSink([](std::string_view) {}), true);
-    (void)quiet;
+    static bool ready = [] {
+        eng::setLogSink([](std::string_view) {});
+        // Without its pictures a box has no buttons, and without fonts its text is not laid out.
+        eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/tlv/", VELMORA_FIXTURES "/gui/"});
+        return true;
+    }();
+    (void)ready;
     eng::Director* d = eng::Director::getInstance();
     eng::Scene* scene = eng::Scene::create();
     d->runWithScene(scene);
@@ -31,8 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(script);
 
     eng::headless::stepFrames(2);
+    // OK on the box the script left, Cancel on the one its script left, and so on.
+    for (int i = 0; i < 4 && Tlv_msgbox::curMsgbox; ++i) pressBoxButton(i % 2 ? "cancel" : "ok");
     d->reset();
     CommonModalLayer::commonWinId = 0;
-    velmora_showMemLeak();  // empties the tracker; a leak would show as growth under the leak checker
+    // Nothing may stay recorded and no free may have missed: the report is its two headings.
+    eng::LogCapture capture;
+    velmora_showMemLeak();
+    if (capture.lines().size() != 2) std::abort();
     return 0;
 }

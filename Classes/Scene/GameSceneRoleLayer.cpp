@@ -13,7 +13,8 @@ GameSceneRoleLayer* GameSceneRoleLayer::create() {
 }
 
 void GameSceneRoleLayer::place(VelmoraRole* role) {
-    role->setPosition(static_cast<float>(role->getX()), static_cast<float>(-role->getY()));
+    // Mirrored in float: the server's y may be INT_MIN, whose int negation overflows.
+    role->setPosition(static_cast<float>(role->getX()), -static_cast<float>(role->getY()));
     addChild(role, role->getY());
 }
 

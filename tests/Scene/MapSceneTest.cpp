@@ -1,6 +1,8 @@
 // The map scene and its role layer as the messages drive them.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Model/VelmoraNpcRole.h"
 #include "Model/VelmoraRole.h"
 #include "Scene/GameScene.h"
@@ -63,6 +65,19 @@ TEST(MapScene, RolesAreKeptOnePerIdAndOrderedByTheirY) {
     npc = new VelmoraNpcRole;
     npc->updateNpcTaskState(7);
     EXPECT_EQ(npc->getTaskIcon(), "");
+}
+
+// The server's y grows downwards; any y it sends, the extremes included, is shown mirrored.
+TEST(MapScene, RolesAreShownAtTheirMirroredYForEveryServerY) {
+    eng::RefPtr<GameScene> scene(GameScene::create());
+    GameSceneRoleLayer* roles = scene->getRoleLayer();
+    const int ys[] = {0, 240, -7, INT_MAX, INT_MIN};
+    int id = 1;
+    for (int y : ys) {
+        roles->addRole(player(id, y));
+        EXPECT_FLOAT_EQ(roles->getRoleById(id)->getPosition().y, -static_cast<float>(y)) << "y " << y;
+        ++id;
+    }
 }
 
 TEST(MapScene, EffectsAreReplacedWholeAndTheCallerKeepsItsArray) {
