@@ -1,14 +1,19 @@
 #include "Net/velmora_chat.h"
 
 #include <cstdint>
+#include <deque>
 
 #include "Common/GlobalData.h"
 #include "Net/velmora_protocal.h"
+#include "Scene/GameScene.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
 #include "eng/Log.h"
 
 namespace {
+std::deque<VelmoraRollMsgSt*> rollMsgList;  // oldest first, without limit
+
 int bodyLength(long len) { return len > INT32_MAX ? INT32_MAX : static_cast<int>(len < 0 ? 0 : len); }
 } // namespace
 
@@ -45,3 +50,30 @@ Velmora_WorldMsgSt* velmora_addWorldMsg(int channel, int senderId, int, char* te
 
 void addNewSpeechId(int id) { eng::log("addNewSpeechId: %d, no voice queue yet", id); }
 void playNewSpeech() {}
+
+// No chat history yet: nothing to read.
+char* velmora_readAllMessageByType(int, int, int* size) {
+    if (size) *size = 0;
+    return nullptr;
+}
+
+void velmora_addRollMsg(short len, char* text) {
+    auto* msg = static_cast<VelmoraRollMsgSt*>(VELMORA_MALLOC(sizeof(VelmoraRollMsgSt)));
+    if (!msg) {
+        eng::log("velmora_addRollMsg: no memory, roll message dropped");
+        VELMORA_FREE(text);
+        return;
+    }
+    msg->len = len;
+    msg->text = text;
+    rollMsgList.push_back(msg);
+    if (GameScene::curGameScene && GameScene::curGameScene->getUILayer())
+        GameScene::curGameScene->getUILayer()->updateRollMsg();
+}
+
+VelmoraRollMsgSt* velmora_getRollMsg() {
+    if (rollMsgList.empty()) return nullptr;
+    VelmoraRollMsgSt* msg = rollMsgList.front();
+    rollMsgList.pop_front();
+    return msg;
+}

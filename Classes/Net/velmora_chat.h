@@ -5,6 +5,12 @@
 
 struct Velmora_WorldMsgSt;
 
+// One roll message waiting for the status display's banner; owns its text (tracked).
+struct VelmoraRollMsgSt {
+    int16_t len;
+    char* text;
+};
+
 // 0x1A02, into a record the caller zeroes.
 struct Velmora_Protocal_11_1 {
     int32_t channel;  // 3 scene; anything else is treated as team
@@ -45,3 +51,13 @@ Velmora_WorldMsgSt* velmora_addWorldMsg(int channel, int senderId, int len, char
                                         char* voice);
 void addNewSpeechId(int id);
 void playNewSpeech();
+
+// The last maxCount lines of the channel (6: of all channels), oldest first, separated by
+// line feeds, in a new tracked buffer the caller frees; null and *size 0 when none.
+char* velmora_readAllMessageByType(int channel, int maxCount, int* size);
+
+// Queues a roll message that takes text over, then has a running map scene's status
+// display show the next one.
+void velmora_addRollMsg(short len, char* text);
+// Removes and returns the oldest roll message, or null; the caller owns it and its text.
+VelmoraRollMsgSt* velmora_getRollMsg();

@@ -15,3 +15,9 @@ int velmora_receive_10_20(const char*, long len) {
 
 void velmora_msgqueue_init() {}
 void velmora_msgqueue_deinit() {}
+
+// No message queue yet: nothing to read.
+char* velmora_readAllMessageByRoleId(int, int* size) {
+    if (size) *size = 0;
+    return nullptr;
+}

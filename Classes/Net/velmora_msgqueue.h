@@ -5,3 +5,8 @@ int velmora_receive_10_4(const char* data, long len);
 int velmora_receive_10_20(const char* data, long len);
 void velmora_msgqueue_init();
 void velmora_msgqueue_deinit();
+
+// The texts of the conversation with roleId joined oldest first in a new tracked buffer of
+// their total + 2 bytes, which the caller frees; those messages become read. Null and
+// *size 0 when there is no text.
+char* velmora_readAllMessageByRoleId(int roleId, int* size);

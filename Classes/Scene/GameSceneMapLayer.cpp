@@ -1,6 +1,5 @@
 #include "Scene/GameSceneMapLayer.h"
 
-#include "Util/velmora_mem.h"
 
 GameSceneMapLayer* GameSceneMapLayer::create() {
     auto* l = new GameSceneMapLayer;
@@ -11,31 +10,23 @@ GameSceneMapLayer* GameSceneMapLayer::create() {
     return l;
 }
 
-GameSceneMapLayer::~GameSceneMapLayer() {
-    freeHints();
-    VELMORA_FREE(text_);
-}
-
-void GameSceneMapLayer::freeHints() {
-    for (int i = 0; i < hintCount_ && hints_; ++i) VELMORA_FREE(hints_[i].text);
-    VELMORA_FREE(hints_);
-    hints_ = nullptr;
-    hintCount_ = 0;
-}
-
 void GameSceneMapLayer::initWithParam(int mapId, int resId, int flip, int8_t flag, char* text, int8_t mapByte,
                                       int hintCount, VelmoraMapHint* hints) {
-    mapId_ = mapId;
-    resId_ = resId;
-    flip_ = flip;
-    flag_ = flag;
-    mapByte_ = mapByte;
-    if (text != text_) VELMORA_FREE(text_);
-    text_ = text;
-    if (hints != hints_) freeHints();
-    hints_ = hints;
-    hintCount_ = hints ? hintCount : 0;
-    loaded_ = true;
+    auto* map = new VelmoraMap;  // autoreleased by its base
+    map->mapId = mapId;
+    map->resId = resId;
+    map->flip = flip;
+    map->flag = flag == 1 ? 1 : 0;
+    map->extra = mapByte;
+    if (map_) {
+        // A text or hint array handed back to the new map must survive the old one.
+        map_->disown(text, hints);
+        map_->removeFromParent();
+    }
+    map->setName(text);
+    map->setHints(hintCount, hints);
+    map_ = map;
+    addChild(map_, 0);
 }
 
 void GameSceneMapLayer::setMapEffect(int count, const VelmoraMapEffect* effects) {

@@ -14,6 +14,11 @@ public:
     int getBlink() const { return blinkId_; }
     // Stores the record as the basic information; keeps no pointer to it.
     void updateHeroAndPetInfo(const Velmora_Protocal_1_7* info);
+    // Shows the oldest queued roll message as the banner (tag kRollMsgTag) in place of the
+    // one on screen and frees the message; nothing when none is queued. The banner fades
+    // in, stays 3 s, rises out of view in 1 s and is removed.
+    void updateRollMsg();
+    static constexpr int kRollMsgTag = 10000;
     // The new-player guide layer, or null.
     GuideLayer* getGuideLayer() const { return nullptr; }
 

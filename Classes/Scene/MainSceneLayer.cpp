@@ -3,9 +3,11 @@
 #include "Common/ServerHost.h"
 #include "Net/velmora_update.h"
 #include "Scene/LoadingLayer.h"
+#include "Scene/LoginSceneLayer.h"
 #include "Scene/MyAssetsManager.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_waitMsgbox.h"
+#include "Util/Utils.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
 #include "eng/Scene.h"
@@ -60,7 +62,7 @@ void MainSceneLayer::onStateChange(NetManager::NETSTATE state) {
     case NetManager::NETSTATE_CONNECTED:
         if (loginPhase) {
             NetManager::g_delDelegate();
-            eng::log("login gateway connected; the login screen is not part of the client yet");
+            replaceScene(LoginSceneLayer::scene());
         } else {
             MyAssetsManager::sendUpdateResultToServer();
             Tlv_waitMsgbox::show("正在检查版本更新", 60);

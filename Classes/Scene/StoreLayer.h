@@ -1,0 +1,19 @@
+#pragma once
+#include "Common/CommonModalLayer.h"
+
+// The shop panel, built from the shop's tab list and item page.
+class StoreLayer : public CommonModalLayer {
+public:
+    // The open shop panel, or null.
+    static StoreLayer* getInstance() { return s_instance; }
+    // A new panel (autoreleased, not yet added anywhere).
+    static StoreLayer* create();
+    ~StoreLayer() override;
+
+    // Reloads the item grid from the shop's current page.
+    void updateData() {}
+
+private:
+    StoreLayer();
+    static StoreLayer* s_instance;
+};
