@@ -22,6 +22,9 @@ public:
     int port() const { return port_; }
     // A port on 127.0.0.1 that nothing listens on: connecting is refused.
     static int refusedPort();
+    // A port on 127.0.0.1 whose listener never accepts and whose queue is already full:
+    // further connection attempts are dropped, so a connect stays in progress.
+    static int stalledPort();
     // A frame: 4-byte big-endian length, 2-byte big-endian code, body.
     static std::string frame(uint16_t code, std::string_view body = {});
 
