@@ -420,7 +420,10 @@ NetManager::Write NetManager::writeWhole(const char* data, int len) {
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{fd, POLLOUT, 0};
-            pollOne(p, kSendIntervalMs);
+            if (pollOne(p, kSendIntervalMs) < 0 && errno != EINTR) {
+                eng::log("poll return -1, errcode:%d", errno);
+                return Write::Failed;
+            }
             if (sendStop.load() || state.load() != NETSTATE_CONNECTED) return Write::Stopped;
             continue;
         }

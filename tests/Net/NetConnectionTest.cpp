@@ -75,8 +75,9 @@ std::vector<NetAddress> nothingFound(const char*, unsigned) { return {}; }
 // names, on whichever connection thread asks.
 struct FailingPoll {
     static inline std::atomic<short> events{0};
+    static inline std::atomic<int> minTimeoutMs{0};  // only polls that wait at least this long fail
     static int poll(pollfd* fds, nfds_t n, int timeoutMs) {
-        if (fds[0].events & events.load()) {
+        if ((fds[0].events & events.load()) && timeoutMs >= minTimeoutMs.load()) {
             errno = ENOMEM;
             return -1;
         }
@@ -95,6 +96,7 @@ protected:
         NetManager::setResolver(nullptr);
         NetManager::setPoller(nullptr);
         FailingPoll::events = 0;
+        FailingPoll::minTimeoutMs = 0;
         NetNotice::setConnectionLostHandler({});
     }
     void connect(int port) {
@@ -356,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(Stop, NetConnectionStoppedMidConnect,
 // thread's poll it is.
 struct PollFailureCase {
     const char* name;
-    short events;  // the polls that fail
+    short events;      // the polls that fail
+    int minTimeoutMs;  // ... if they wait at least this long
+    bool peerStopsReading;
 };
 void PrintTo(const PollFailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -367,18 +371,23 @@ TEST_P(NetConnectionPollFailure, IsALossReportedOnceThenTheBox) {
     NetManager::setPoller(&FailingPoll::poll);
     connect(peer.port());
     ASSERT_TRUE(pumpUntilEvent("state 2"));
+    if (GetParam().peerStopsReading) peer.holdReads(true);
+    FailingPoll::minTimeoutMs = GetParam().minTimeoutMs;
     FailingPoll::events = GetParam().events;
-    // The send thread polls only when a frame is waiting.
-    std::string f = LoopbackPeer::frame(0x1101, "poll");
+    // The send thread polls only when a frame is waiting; a frame far larger than the
+    // socket buffers makes it wait for room once the peer stops reading.
+    std::string f = LoopbackPeer::frame(0x1101, std::string(GetParam().peerStopsReading ? 16 << 20 : 4, 'p'));
     NetManager::g_send(f.data(), static_cast<int>(f.size()));
     ASSERT_TRUE(pumpUntilEvent("box"));
     pumpFor(120);
     EXPECT_EQ(rec.events, (Events{"state 1", "state 2", "state 7", "box"}));
     EXPECT_EQ(NetManager::_gNetManager->getState(), NetManager::NETSTATE_CLOSED);
     EXPECT_TRUE(log.contains("poll return -1, errcode:" + std::to_string(ENOMEM)));
-    EXPECT_EQ(log.count("connection lost: poll failed"), 1u);
+    EXPECT_EQ(log.count("connection lost: "), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thread, NetConnectionPollFailure,
-                         ::testing::Values(PollFailureCase{"receive", POLLIN}, PollFailureCase{"send", POLLOUT}),
+                         ::testing::Values(PollFailureCase{"receive", POLLIN, 0, false},
+                                           PollFailureCase{"send", POLLOUT, 0, false},
+                                           PollFailureCase{"send_waiting_for_room", POLLOUT, 1, true}),
                          [](const ::testing::TestParamInfo<PollFailureCase>& p) { return std::string(p.param.name); });

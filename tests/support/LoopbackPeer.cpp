@@ -143,6 +143,15 @@ void LoopbackPeer::pause(int ms) { push({Action::Pause, {}, ms}); }
 void LoopbackPeer::closeClient() { push({Action::Close, {}, 0}); }
 void LoopbackPeer::resetClient() { push({Action::Reset, {}, 0}); }
 
+void LoopbackPeer::holdReads(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readsHeld_ = hold;
+    }
+    uint64_t one = 1;
+    (void)!::write(wakeFd_, &one, sizeof one);
+}
+
 template <class Pred>
 bool LoopbackPeer::waitFor(int timeoutMs, Pred pred) const {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -204,9 +213,11 @@ void LoopbackPeer::run() {
     bool headTimed = false;
     for (;;) {
         int timeoutMs = 100;
+        bool readsHeld = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stop_) return;
+            readsHeld = readsHeld_;
             if (!actions_.empty() && clientFd_ >= 0) {
                 if (!headTimed) {
                     due = Clock::now() + std::chrono::milliseconds(actions_.front().delayMs);
@@ -239,7 +250,7 @@ void LoopbackPeer::run() {
             }
         }
         pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-        int nfds = clientFd_ >= 0 ? 3 : 2;
+        int nfds = clientFd_ >= 0 && !readsHeld ? 3 : 2;
         if (::poll(fds, static_cast<nfds_t>(nfds), timeoutMs) < 0) continue;
         if (fds[0].revents) {
             uint64_t v;

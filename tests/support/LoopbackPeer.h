@@ -35,6 +35,8 @@ public:
     void pause(int ms);
     void closeClient();  // orderly close: the client reads end of stream
     void resetClient();  // abortive close: the client's read fails
+    // While held, the peer reads nothing, so the client's writes fill the socket buffers.
+    void holdReads(bool hold);
 
     bool waitForClient(int timeoutMs = 5000) const;
     bool waitForFrames(size_t n, int timeoutMs = 5000) const;
@@ -74,4 +76,5 @@ private:
     std::vector<std::string> frames_;
     int accepted_ = 0;
     bool clientClosed_ = false;
+    bool readsHeld_ = false;
 };
