@@ -26,6 +26,12 @@ NetManager* NetManager::_gNetManager = nullptr;
 
 namespace {
 std::atomic<NetManager::Resolver> g_resolver{nullptr};
+std::atomic<NetManager::Poller> g_poller{nullptr};
+
+int pollOne(pollfd& p, int timeoutMs) {
+    NetManager::Poller f = g_poller.load();
+    return f ? f(&p, 1, timeoutMs) : ::poll(&p, 1, timeoutMs);
+}
 
 // A lookup runs on a detached thread so that stopping the connection never waits for
 // a slow name server; whichever side finishes last frees this.
@@ -81,6 +87,7 @@ void NetManager::g_delDelegate(const Delegate& d) {
 }
 
 void NetManager::setResolver(Resolver r) { g_resolver.store(r); }
+void NetManager::setPoller(Poller p) { g_poller.store(p); }
 
 std::vector<NetAddress> NetManager::systemResolve(const char* host, unsigned port) {
     std::vector<NetAddress> out;
@@ -311,7 +318,7 @@ bool NetManager::waitConnected(int fd) {
     for (;;) {
         if (recvStop.load()) return false;
         pollfd p{fd, POLLOUT, 0};
-        int r = ::poll(&p, 1, kPollIntervalMs);
+        int r = pollOne(p, kPollIntervalMs);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
         if (r == 0) continue;
@@ -370,7 +377,7 @@ void NetManager::pollLoop() {
     const int fd = sock.load();
     while (!recvStop.load()) {
         pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, 0);
+        int r = pollOne(p, 0);
         if (r < 0 && errno != EINTR) {
             eng::log("poll return -1, errcode:%d", errno);
             connectionBroken("poll failed");
@@ -413,7 +420,10 @@ NetManager::Write NetManager::writeWhole(const char* data, int len) {
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, kSendIntervalMs);
+            if (pollOne(p, kSendIntervalMs) < 0 && errno != EINTR) {
+                eng::log("poll return -1, errcode:%d", errno);
+                return Write::Failed;
+            }
             if (sendStop.load() || state.load() != NETSTATE_CONNECTED) return Write::Stopped;
             continue;
         }
@@ -433,7 +443,7 @@ void NetManager::sendEx(void*) {
             std::lock_guard<std::mutex> lock(sendMutex);
             if (sendQueue.empty()) continue;
             pollfd p{sock.load(), POLLOUT, 0};
-            int r = ::poll(&p, 1, 0);
+            int r = pollOne(p, 0);
             if (r < 0 && errno != EINTR) {
                 eng::log("poll return -1, errcode:%d", errno);
                 pollFailed = true;

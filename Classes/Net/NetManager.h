@@ -2,6 +2,7 @@
 // The client's one TCP connection: a receive thread (lookup, connect, reads, frame
 // cutting) and a send thread (writes queued frames), with all game logic on the main
 // thread, which takes at most one item per frame from the receive side.
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -57,6 +58,8 @@ public:
 
     // Resolves a host name on a thread of its own; an empty result means not found.
     using Resolver = std::vector<NetAddress> (*)(const char* host, unsigned port);
+    // Waits on descriptors as ::poll does, on the connection's own threads.
+    using Poller = int (*)(pollfd* fds, nfds_t n, int timeoutMs);
 
     static constexpr int kReadSize = 1024;
     static constexpr int kPollIntervalMs = 50;
@@ -78,6 +81,8 @@ public:
     // Replaces the name lookup (tests); null restores the system resolver.
     static void setResolver(Resolver r);
     static std::vector<NetAddress> systemResolve(const char* host, unsigned port);
+    // Replaces the poll call (tests); null restores the system call.
+    static void setPoller(Poller p);
 
     NetManager();
     ~NetManager() override;

@@ -2,12 +2,16 @@
 // ThreadSanitizer (scripts/tsan-tests).
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +71,20 @@ struct HeldLookup {
 
 std::vector<NetAddress> nothingFound(const char*, unsigned) { return {}; }
 
+// The system poll, except that it fails (as it can, with ENOMEM) for the events the test
+// names, on whichever connection thread asks.
+struct FailingPoll {
+    static inline std::atomic<short> events{0};
+    static inline std::atomic<int> minTimeoutMs{0};  // only polls that wait at least this long fail
+    static int poll(pollfd* fds, nfds_t n, int timeoutMs) {
+        if ((fds[0].events & events.load()) && timeoutMs >= minTimeoutMs.load()) {
+            errno = ENOMEM;
+            return -1;
+        }
+        return ::poll(fds, n, timeoutMs);
+    }
+};
+
 class NetConnection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,6 +94,9 @@ protected:
         NetManager::g_close();
         HeldLookup::release();
         NetManager::setResolver(nullptr);
+        NetManager::setPoller(nullptr);
+        FailingPoll::events = 0;
+        FailingPoll::minTimeoutMs = 0;
         NetNotice::setConnectionLostHandler({});
     }
     void connect(int port) {
@@ -280,3 +301,93 @@ TEST_F(NetConnection, ManyConnectCloseCyclesLeaveNoThreadsOrDescriptors) {
     pumpUntil([&] { return support::openDescriptorCount() == fds; }, 2000);
     EXPECT_EQ(support::openDescriptorCount(), fds);
 }
+
+// The connect itself hangs (the listener's queue is full), so stopping it must not wait
+// for the system's connect timeout: the thread sees the stop flag between polls.
+struct MidConnectCase {
+    const char* name;
+    bool newConnect;  // replaced by a connect to a working peer rather than closed
+};
+void PrintTo(const MidConnectCase& c, std::ostream* os) { *os << c.name; }
+
+class NetConnectionStoppedMidConnect : public NetConnection, public ::testing::WithParamInterface<MidConnectCase> {};
+
+TEST_P(NetConnectionStoppedMidConnect, ReturnsPromptlyAndLeavesNothingBehind) {
+    const int stalled = LoopbackPeer::stalledPort();  // its descriptors stay open for good
+    LoopbackPeer peer;
+    const int threads = support::threadCount();
+    const int fds = support::openDescriptorCount();
+
+    connect(stalled);
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("socketHandle:"); }));
+    pumpFor(150);  // several poll rounds inside the connect
+    ASSERT_EQ(NetManager::_gNetManager->getState(), NetManager::NETSTATE_CONNECTING);
+    ASSERT_EQ(rec.events, (Events{"state 1"}));
+
+    const auto start = std::chrono::steady_clock::now();
+    if (GetParam().newConnect)
+        NetManager::g_connect("127.0.0.1", peer.port());
+    else
+        NetManager::g_close();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the stop waited for the connect";
+
+    if (GetParam().newConnect) {
+        NetManager::g_setDelegate(rec);
+        ASSERT_TRUE(pumpUntilEvent("state 2"));
+        ASSERT_TRUE(peer.waitForClient());
+        pumpFor(120);
+        EXPECT_EQ(rec.events, (Events{"state 1", "state 1", "state 2"}));
+        NetManager::g_close();
+        ASSERT_TRUE(peer.waitForClientClose());
+    } else {
+        pumpFor(150);
+        EXPECT_EQ(rec.events, (Events{"state 1"}));
+        EXPECT_EQ(NetManager::_gNetManager, nullptr);
+    }
+    EXPECT_TRUE(support::waitForThreadCount(threads)) << support::threadCount() << " threads, was " << threads;
+    pumpUntil([&] { return support::openDescriptorCount() == fds; }, 2000);
+    EXPECT_EQ(support::openDescriptorCount(), fds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, NetConnectionStoppedMidConnect,
+                         ::testing::Values(MidConnectCase{"close", false}, MidConnectCase{"new_connect", true}),
+                         [](const ::testing::TestParamInfo<MidConnectCase>& p) { return std::string(p.param.name); });
+
+// A poll that fails on an established connection ends it like any other loss, whichever
+// thread's poll it is.
+struct PollFailureCase {
+    const char* name;
+    short events;      // the polls that fail
+    int minTimeoutMs;  // ... if they wait at least this long
+    bool peerStopsReading;
+};
+void PrintTo(const PollFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class NetConnectionPollFailure : public NetConnection, public ::testing::WithParamInterface<PollFailureCase> {};
+
+TEST_P(NetConnectionPollFailure, IsALossReportedOnceThenTheBox) {
+    LoopbackPeer peer;
+    NetManager::setPoller(&FailingPoll::poll);
+    connect(peer.port());
+    ASSERT_TRUE(pumpUntilEvent("state 2"));
+    if (GetParam().peerStopsReading) peer.holdReads(true);
+    FailingPoll::minTimeoutMs = GetParam().minTimeoutMs;
+    FailingPoll::events = GetParam().events;
+    // The send thread polls only when a frame is waiting; a frame far larger than the
+    // socket buffers makes it wait for room once the peer stops reading.
+    std::string f = LoopbackPeer::frame(0x1101, std::string(GetParam().peerStopsReading ? 16 << 20 : 4, 'p'));
+    NetManager::g_send(f.data(), static_cast<int>(f.size()));
+    ASSERT_TRUE(pumpUntilEvent("box"));
+    pumpFor(120);
+    EXPECT_EQ(rec.events, (Events{"state 1", "state 2", "state 7", "box"}));
+    EXPECT_EQ(NetManager::_gNetManager->getState(), NetManager::NETSTATE_CLOSED);
+    EXPECT_TRUE(log.contains("poll return -1, errcode:" + std::to_string(ENOMEM)));
+    EXPECT_EQ(log.count("connection lost: "), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thread, NetConnectionPollFailure,
+                         ::testing::Values(PollFailureCase{"receive", POLLIN, 0, false},
+                                           PollFailureCase{"send", POLLOUT, 0, false},
+                                           PollFailureCase{"send_waiting_for_room", POLLOUT, 1, true}),
+                         [](const ::testing::TestParamInfo<PollFailureCase>& p) { return std::string(p.param.name); });

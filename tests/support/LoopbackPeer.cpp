@@ -67,6 +67,46 @@ int LoopbackPeer::refusedPort() {
     return port;
 }
 
+namespace {
+// Starts a non-blocking connect and reports whether it completed within waitMs.
+bool connectsWithin(int fd, int port, int waitMs) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+    if (errno != EINPROGRESS) die("stalledPort connect");
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return false;
+    int err = 0;
+    socklen_t len = sizeof err;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+}
+
+int makeStalledPort() {
+    int port = 0;
+    int fd = listenOnLoopback(0, &port);
+    if (fd < 0) die("stalledPort");
+    // Connections complete (and stay, never accepted) until the queue is full; the first
+    // attempt that hangs shows it is. Its socket is closed, the others stay for good.
+    for (int i = 0; i < 16; ++i) {
+        int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (c < 0) die("stalledPort socket");
+        if (!connectsWithin(c, port, 200)) {
+            ::close(c);
+            return port;
+        }
+    }
+    die("stalledPort: the accept queue never filled");
+    return 0;
+}
+} // namespace
+
+int LoopbackPeer::stalledPort() {
+    static int port = makeStalledPort();
+    return port;
+}
+
 std::string LoopbackPeer::frame(uint16_t code, std::string_view body) {
     uint32_t n = static_cast<uint32_t>(body.size() + 2);
     std::string f;
@@ -102,6 +142,15 @@ void LoopbackPeer::send(std::string bytes, std::vector<size_t> chunks, int delay
 void LoopbackPeer::pause(int ms) { push({Action::Pause, {}, ms}); }
 void LoopbackPeer::closeClient() { push({Action::Close, {}, 0}); }
 void LoopbackPeer::resetClient() { push({Action::Reset, {}, 0}); }
+
+void LoopbackPeer::holdReads(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readsHeld_ = hold;
+    }
+    uint64_t one = 1;
+    (void)!::write(wakeFd_, &one, sizeof one);
+}
 
 template <class Pred>
 bool LoopbackPeer::waitFor(int timeoutMs, Pred pred) const {
@@ -164,9 +213,11 @@ void LoopbackPeer::run() {
     bool headTimed = false;
     for (;;) {
         int timeoutMs = 100;
+        bool readsHeld = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stop_) return;
+            readsHeld = readsHeld_;
             if (!actions_.empty() && clientFd_ >= 0) {
                 if (!headTimed) {
                     due = Clock::now() + std::chrono::milliseconds(actions_.front().delayMs);
@@ -199,7 +250,7 @@ void LoopbackPeer::run() {
             }
         }
         pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-        int nfds = clientFd_ >= 0 ? 3 : 2;
+        int nfds = clientFd_ >= 0 && !readsHeld ? 3 : 2;
         if (::poll(fds, static_cast<nfds_t>(nfds), timeoutMs) < 0) continue;
         if (fds[0].revents) {
             uint64_t v;

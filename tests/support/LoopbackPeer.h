@@ -22,6 +22,9 @@ public:
     int port() const { return port_; }
     // A port on 127.0.0.1 that nothing listens on: connecting is refused.
     static int refusedPort();
+    // A port on 127.0.0.1 whose listener never accepts and whose queue is already full:
+    // further connection attempts are dropped, so a connect stays in progress.
+    static int stalledPort();
     // A frame: 4-byte big-endian length, 2-byte big-endian code, body.
     static std::string frame(uint16_t code, std::string_view body = {});
 
@@ -32,6 +35,8 @@ public:
     void pause(int ms);
     void closeClient();  // orderly close: the client reads end of stream
     void resetClient();  // abortive close: the client's read fails
+    // While held, the peer reads nothing, so the client's writes fill the socket buffers.
+    void holdReads(bool hold);
 
     bool waitForClient(int timeoutMs = 5000) const;
     bool waitForFrames(size_t n, int timeoutMs = 5000) const;
@@ -71,4 +76,5 @@ private:
     std::vector<std::string> frames_;
     int accepted_ = 0;
     bool clientClosed_ = false;
+    bool readsHeld_ = false;
 };
