@@ -39,12 +39,8 @@ CommonModalLayer::~CommonModalLayer() { removeClassAddrEx(this, "Classes/Common/
 
 void CommonModalLayer::onEnter() {
     eng::LayerColor::onEnter();
-    eng::TouchListener* listener = eng::TouchListener::create();
+    eng::TouchListener* listener = eng::TouchListener::forwardingTo(this);
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this](eng::Touch* t) { return onTouchBegan(t); };
-    listener->onTouchMoved = [this](eng::Touch* t) { onTouchMoved(t); };
-    listener->onTouchEnded = [this](eng::Touch* t) { onTouchEnded(t); };
-    listener->onTouchCancelled = [this](eng::Touch* t) { onTouchCancelled(t); };
     eng::Director::getInstance()->getEventDispatcher()->addListenerWithSceneGraphPriority(listener, this);
     listener_ = listener;
 }

@@ -378,12 +378,8 @@ long Tlv_Node::readChildItems(int tag, const char* p, long remaining, Mode mode)
 }
 
 void Tlv_Node::registerSwallowingListener() {
-    auto* listener = eng::TouchListener::create();
+    auto* listener = eng::TouchListener::forwardingTo(this);
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this](eng::Touch* t) { return onTouchBegan(t); };
-    listener->onTouchMoved = [this](eng::Touch* t) { onTouchMoved(t); };
-    listener->onTouchEnded = [this](eng::Touch* t) { onTouchEnded(t); };
-    listener->onTouchCancelled = [this](eng::Touch* t) { onTouchCancelled(t); };
     eng::Director::getInstance()->getEventDispatcher()->addListenerWithSceneGraphPriority(listener, this);
 }
 

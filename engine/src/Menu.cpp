@@ -31,12 +31,8 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items) {
     setCascadeOpacityEnabled(true);
     for (MenuItem* item : items)
         if (item) addChild(item);
-    listener_.reset(TouchListener::create());
+    listener_.reset(TouchListener::forwardingTo(this));
     listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t) { return onTouchBegan(t); };
-    listener_->onTouchMoved = [this](Touch* t) { onTouchMoved(t); };
-    listener_->onTouchEnded = [this](Touch* t) { onTouchEnded(t); };
-    listener_->onTouchCancelled = [this](Touch* t) { onTouchCancelled(t); };
     registerListener();
     return true;
 }

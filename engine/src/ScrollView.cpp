@@ -53,11 +53,7 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
     }
     setContainer(container);
     setViewSize(viewSize);
-    listener_.reset(TouchListener::create());
-    listener_->onTouchBegan = [this](Touch* t) { return onTouchBegan(t); };
-    listener_->onTouchMoved = [this](Touch* t) { onTouchMoved(t); };
-    listener_->onTouchEnded = [this](Touch* t) { onTouchEnded(t); };
-    listener_->onTouchCancelled = [this](Touch* t) { onTouchCancelled(t); };
+    listener_.reset(TouchListener::forwardingTo(this));
     registerListener();
     return true;
 }

@@ -28,6 +28,17 @@ class Touch;
 class TouchListener : public Ref {
 public:
     static TouchListener* create();  // autoreleased
+    // A listener whose four handlers call the target's onTouchBegan/Moved/Ended/Cancelled
+    // (autoreleased). The target must outlive the listener's registration, as a node does.
+    template <class T>
+    static TouchListener* forwardingTo(T* target) {
+        TouchListener* l = create();
+        l->onTouchBegan = [target](Touch* t) { return target->onTouchBegan(t); };
+        l->onTouchMoved = [target](Touch* t) { target->onTouchMoved(t); };
+        l->onTouchEnded = [target](Touch* t) { target->onTouchEnded(t); };
+        l->onTouchCancelled = [target](Touch* t) { target->onTouchCancelled(t); };
+        return l;
+    }
     std::function<bool(Touch*)> onTouchBegan;
     std::function<void(Touch*)> onTouchMoved;
     std::function<void(Touch*)> onTouchEnded;

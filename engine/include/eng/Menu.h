@@ -38,6 +38,7 @@ public:
     void onExit() override;
 
 protected:
+    friend class TouchListener;  // forwards the touch handlers
     virtual bool onTouchBegan(Touch* touch);
     virtual void onTouchMoved(Touch* touch);
     virtual void onTouchEnded(Touch* touch);
