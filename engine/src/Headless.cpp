@@ -45,8 +45,15 @@ void drag(Vec2 from, Vec2 to, int steps, int id) {
 }
 
 int run(Application& app, const RunOptions& opts) {
+    Director::getInstance()->getView()->setFrameSize(opts.frameWidth, opts.frameHeight);
+    return runFrames(app, opts, [](float dt) {
+        Director::getInstance()->step(dt);  // a stopped loop still counts: the host keeps polling
+        return true;
+    });
+}
+
+int runFrames(Application& app, const RunOptions& opts, const std::function<bool(float)>& frame) {
     Director* d = Director::getInstance();
-    d->getView()->setFrameSize(opts.frameWidth, opts.frameHeight);
     if (!app.applicationDidFinishLaunching()) return 0;
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -61,8 +68,8 @@ int run(Application& app, const RunOptions& opts) {
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
         }
-        d->step(dt);  // a stopped loop still counts: the host keeps polling
         ++frames;
+        if (!frame(dt)) break;
     }
     return frames;
 }

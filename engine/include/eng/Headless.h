@@ -38,5 +38,10 @@ struct RunOptions {
 };
 int run(Application& app, const RunOptions& opts);
 
+// The loop every backend runs once it has sized the view: launches the application, then
+// calls frame(dt) paced by the real clock (or back to back) until the director ends,
+// frame returns false, maxFrames periods have passed or a stop is requested.
+int runFrames(Application& app, const RunOptions& opts, const std::function<bool(float dt)>& frame);
+
 } // namespace headless
 } // namespace eng

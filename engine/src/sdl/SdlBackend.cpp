@@ -5,8 +5,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "eng/Application.h"
 #include "eng/AudioEngine.h"
@@ -338,28 +336,10 @@ bool SdlBackend::frame(float dt) {
 }
 
 int SdlBackend::run(Application& app, const headless::RunOptions& opts) {
-    Director* d = Director::getInstance();
     int w = 0, h = 0;
     impl_->outputSize(w, h);
-    d->getView()->setFrameSize(float(w), float(h));
-    if (!app.applicationDidFinishLaunching()) return 0;
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    int frames = 0;
-    while (!d->hasEnded() && !closed_ && (opts.maxFrames == 0 || frames < opts.maxFrames)) {
-        if (opts.stopRequested && opts.stopRequested()) break;
-        float dt = d->getAnimationInterval();
-        if (opts.realTime) {
-            auto next = last + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
-            std::this_thread::sleep_until(next);
-            auto now = clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
-        }
-        frame(dt);
-        ++frames;
-    }
-    return frames;
+    Director::getInstance()->getView()->setFrameSize(float(w), float(h));
+    return headless::runFrames(app, opts, [this](float dt) { return frame(dt); });
 }
 
 SdlBackend::Pixels SdlBackend::readPixels() const {
