@@ -308,11 +308,13 @@ long handleSvrCtrlItem(const char* data, long len) {
         eng::log("tlv item malformed: %ld bytes left, header needs 6", len);
         return -1;
     }
+    // Every item with a whole header logs its tag and full size first, even one whose
+    // length then turns out to run past the script.
+    eng::log("tlv tag:%d, len:%ld", tag, static_cast<long>(n) + kTlvItemHeaderSize);
     if (n < 0 || n > len - kTlvItemHeaderSize) {
         eng::log("tlv item malformed: tag %d claims %d value bytes, %ld left", tag, n, len - kTlvItemHeaderSize);
         return -1;
     }
-    eng::log("tlv tag:%d, len:%ld", tag, static_cast<long>(n) + kTlvItemHeaderSize);
     dispatch(tag, data + kTlvItemHeaderSize, n);
     return kTlvItemHeaderSize + static_cast<long>(n);
 }

@@ -91,6 +91,11 @@ TEST_F(Interpreter, EveryItemLogsItsTagAndFullSize) {
     run(addData("\x01\x02") + item(99, "abc"));
     EXPECT_TRUE(log.contains("tlv tag:2, len:10"));
     EXPECT_TRUE(log.contains("tlv tag:99, len:9"));
+    // An item whose length runs past the script still logs its header first.
+    log.clear();
+    run(item(11, "").substr(0, 2) + s32(40) + "x");
+    EXPECT_TRUE(log.contains("tlv tag:11, len:46"));
+    EXPECT_TRUE(log.contains("tlv item malformed"));
 }
 
 TEST_F(Interpreter, ScriptsCloseTheWaitBoxFirstEvenWhenEmpty) {
