@@ -28,6 +28,10 @@ uint16_t cmdLen = 0;
 namespace {
 
 int g_depth = 0;
+// What the item-38 streams of one top-level script may inflate to, all nested and
+// sequential streams together: the cap bounds the work a script can cause, not only
+// the size of one stream.
+long g_zipBudget = kTlvZipMaxSize;
 
 // Client popup ids run from -10001 downwards; the top (newest) id is the smallest.
 constexpr int kNoPopupId = -10000;
@@ -138,10 +142,12 @@ void sendData(const char* v, int len) {
 void runZip(const char* v, int len) {
     std::unique_ptr<unsigned char[]> script;
     long n = 0;
-    if (!Tlv_inflate(v, len, script, n)) {
-        eng::log("tlv zip: inflation failed (%d bytes in), item dropped", len);
+    if (!Tlv_inflate(v, len, script, n, g_zipBudget)) {
+        eng::log("tlv zip: inflation failed (%d bytes in, %ld bytes of budget left), item dropped", len,
+                 g_zipBudget);
         return;
     }
+    g_zipBudget -= n;
     if (n > 0) handleSvrCtrlMsg(reinterpret_cast<const char*>(script.get()), n);
 }
 
@@ -290,6 +296,7 @@ void handleSvrCtrlMsg(const char* data, long len) {
         eng::log("tlv script nested deeper than %d, dropped", kTlvMaxScriptDepth);
         return;
     }
+    if (g_depth == 0) g_zipBudget = kTlvZipMaxSize;
     ++g_depth;
     long pos = 0;
     while (pos < len) {
@@ -360,13 +367,14 @@ Tlv_layer* findTlvLayerById(int winId) {
 
 int Tlv_scriptDepth() { return g_depth; }
 
-bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& out, long& outLen) {
+bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& out, long& outLen, long maxOut) {
     out.reset();
     outLen = 0;
-    if (!in || inLen <= 0 || static_cast<unsigned long>(inLen) > UINT_MAX) return false;
+    maxOut = std::min(maxOut, kTlvZipMaxSize);
+    if (!in || inLen <= 0 || static_cast<unsigned long>(inLen) > UINT_MAX || maxOut <= 0) return false;
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
-    long cap = kTlvZipInitialSize;
+    long cap = std::min(kTlvZipInitialSize, maxOut);
     out = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(cap));
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
     zs.avail_in = static_cast<uInt>(inLen);
@@ -383,8 +391,8 @@ bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& o
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR) break;  // corrupt data or no memory
         if (zs.avail_out == 0) {
-            if (cap >= kTlvZipMaxSize) break;  // more output than any script may have
-            long grown = std::min(cap * 2, kTlvZipMaxSize);
+            if (cap >= maxOut) break;  // more output than the caller allows
+            long grown = std::min(cap * 2, maxOut);
             auto bigger = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(grown));
             std::memcpy(bigger.get(), out.get(), static_cast<size_t>(used));
             out = std::move(bigger);

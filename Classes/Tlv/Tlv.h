@@ -76,5 +76,6 @@ Tlv_layer* findTlvLayerById(int winId);
 int Tlv_scriptDepth();
 
 // Inflates one zlib or gzip stream whole (item 38, the status display tree of 0x1059); false,
-// with out empty, when it is corrupt, truncated, or would grow past kTlvZipMaxSize.
-bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& out, long& outLen);
+// with out empty, when it is corrupt, truncated, or would grow past maxOut bytes.
+bool Tlv_inflate(const char* in, long inLen, std::unique_ptr<unsigned char[]>& out, long& outLen,
+                 long maxOut = kTlvZipMaxSize);

@@ -86,6 +86,26 @@ TEST_F(Interpreter, InflationPastTheCapIsAFailure) {
     EXPECT_TRUE(log.contains("inflation failed"));
 }
 
+TEST_F(Interpreter, TheInflationCapIsSharedByEveryStreamOfOneScript) {
+    // 10 MiB each: one fits the cap, a second stream of the same script (beside it or
+    // inside it) does not; the next script starts with the whole cap again.
+    const std::string tenMiB = item(99, std::string(10u * 1024 * 1024, 'a'));
+    const std::string tenMiBLine = "tlv tag:99, len:" + std::to_string(tenMiB.size());
+    eng::LogCapture log;
+    run(zip(tenMiB) + zip(tenMiB) + addData("\x01"));
+    EXPECT_EQ(log.count(tenMiBLine), 1u);
+    EXPECT_EQ(log.count("inflation failed"), 1u);
+    EXPECT_EQ(sendBuffer(), "\x01") << "the script goes on after the refused stream";
+    log.clear();
+    run(zip(zip(tenMiB) + tenMiB));
+    EXPECT_EQ(log.count(tenMiBLine), 1u) << "the outer stream used 10 MiB of the cap";
+    EXPECT_EQ(log.count("inflation failed"), 1u);
+    log.clear();
+    run(zip(tenMiB));
+    EXPECT_EQ(log.count(tenMiBLine), 1u);
+    EXPECT_FALSE(log.contains("inflation failed"));
+}
+
 TEST_F(Interpreter, EveryItemLogsItsTagAndFullSize) {
     eng::LogCapture log;
     run(addData("\x01\x02") + item(99, "abc"));
