@@ -1,10 +1,10 @@
 // Inflating and reading a status display tree of about 1.5 MB, as message 0x1059 brings it.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
 
+#include "tests/support/Deflate.h"
 #include "Net/velmora_login.h"
 #include "Tlv/Tlv_Node.h"
 #include "eng/Log.h"
@@ -57,18 +57,9 @@ std::string panelTree() {
     return body + tree;
 }
 
-std::string deflated(const std::string& plain) {
-    uLongf n = compressBound(static_cast<uLong>(plain.size()));
-    std::string out(n, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.data()),
-             static_cast<uLong>(plain.size()));
-    out.resize(n);
-    return out;
-}
-
 void BM_StatusTreeInflateAndRead(benchmark::State& state) {
     static const std::string plain = panelTree();
-    static const std::string body = deflated(plain);
+    static const std::string body = deflateWith(plain);
     for (auto _ : state) {
         eng::LogCapture quiet;  // the readers log every tag
         int r = velmora_receive_1_41(body.data(), static_cast<long>(body.size()));

@@ -1,10 +1,10 @@
 // Family 1 as the server drives it: role list, entering the game, map population and the
 // single-purpose messages, checked on what the player would see and what the server gets.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "support/Deflate.h"
 #include "Common/GlobalData.h"
 #include "Model/VelmoraNpcRole.h"
 #include "Model/VelmoraRole.h"
@@ -65,15 +65,6 @@ struct EnterGame {
             .i32(30).i32(80);
     }
 };
-
-std::string deflated(const std::string& plain) {
-    uLongf n = compressBound(static_cast<uLong>(plain.size()));
-    std::string out(n, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.data()),
-             static_cast<uLong>(plain.size()));
-    out.resize(n);
-    return out;
-}
 
 // The status display tree message: a 6-byte header (u16, s32 L), then L bytes.
 std::string statusTree(int declaredLen, const std::string& item) { return WireBytes().u16(0).i32(declaredLen).raw(item); }
@@ -319,12 +310,12 @@ TEST_F(LoginMessages, StatusTreeIsBuiltOnlyFromAWholeTree) {
         std::string body;
         bool built;
     } cases[] = {
-        {"valid", deflated(statusTree(static_cast<int>(item.size()), item)), true},
-        {"inflated to fewer than 6 bytes", deflated(std::string(3, '\0')), false},
-        {"header length past the data", deflated(statusTree(static_cast<int>(item.size()) + 1, item)), false},
-        {"negative header length", deflated(statusTree(-1, item)), false},
+        {"valid", deflateWith(statusTree(static_cast<int>(item.size()), item)), true},
+        {"inflated to fewer than 6 bytes", deflateWith(std::string(3, '\0')), false},
+        {"header length past the data", deflateWith(statusTree(static_cast<int>(item.size()) + 1, item)), false},
+        {"negative header length", deflateWith(statusTree(-1, item)), false},
         {"not a compressed stream", std::string("plain bytes"), false},
-        {"inflates past the cap", deflated(statusTree(0, "") + std::string(17u << 20, '\0')), false},
+        {"inflates past the cap", deflateWith(statusTree(0, "") + std::string(17u << 20, '\0')), false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,7 +324,7 @@ TEST_F(LoginMessages, StatusTreeIsBuiltOnlyFromAWholeTree) {
         EXPECT_EQ(g_rootnode != nullptr, c.built);
         if (g_rootnode) {
             EXPECT_EQ(g_rootnode->_id, 1091);
-            parse(0x1059, deflated("\x00"));
+            parse(0x1059, deflateWith("\x00"));
             EXPECT_NE(g_rootnode, nullptr) << "a bad tree leaves the one held";
         }
     }

@@ -1,11 +1,11 @@
 #pragma once
 // Script bytes and a running scene for the script tests.
-#include <zlib.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "support/Deflate.h"
 #include "Common/CommonModalLayer.h"
 #include "Tlv/Tlv.h"
 #include "Tlv/Tlv_msgbox.h"
@@ -30,20 +30,6 @@ inline std::string sendData(int code, const std::string& bytes = {}) {
 }
 inline std::string closeWin(int id) { return item(1, s32(id)); }
 
-// One stream: windowBits 15 zlib framing, 31 gzip framing.
-inline std::string deflateWith(const std::string& in, int windowBits) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, in.size()) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
 inline std::string zip(const std::string& script, int windowBits = 15) { return item(38, deflateWith(script, windowBits)); }
 
 inline void run(const std::string& s) { start_svrctrl(s.data(), static_cast<long>(s.size())); }
