@@ -1,5 +1,6 @@
 #include "Tlv/TlvWindowHooks.h"
 
+#include "Tlv/Tlv_list.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
@@ -11,7 +12,7 @@ void noWindow(const char* kind, int len) { eng::log("tlv: no %s window in this c
 TlvWindowHooks defaults() {
     TlvWindowHooks h{};
     h.showText = [](const char*, int len) { noWindow("text", len); };
-    h.showList = [](const char*, int len) { noWindow("list", len); };
+    h.showList = &Tlv_list::show;
     h.showEditBox = [](const char*, int len) { noWindow("input", len); };
     h.showMenu = [](const char*, int len) { noWindow("menu", len); };
     h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
