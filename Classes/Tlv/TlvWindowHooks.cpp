@@ -1,5 +1,6 @@
 #include "Tlv/TlvWindowHooks.h"
 
+#include "Tlv/Tlv_runLocalFunc.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
 
@@ -16,9 +17,7 @@ TlvWindowHooks defaults() {
     h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
     h.showLayer = [](const char*, int len) { noWindow("node-tree", len); };
     h.showNpclist = [](const char*, int len) { noWindow("NPC option", len); };
-    h.runLocalFunc = [](long code, long a, long b, long c, long d, long e) {
-        eng::log("Tlv_runLocalFunc, code=%ld, %ld, %ld, %ld, %ld, %ld", code, a, b, c, d, e);
-    };
+    h.runLocalFunc = &Tlv_runLocalFunc;
     h.showGuide = [](int nodeId, char* text, int n) {
         eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
         VELMORA_FREE(text);
