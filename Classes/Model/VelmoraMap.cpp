@@ -10,7 +10,9 @@ VelmoraMap::~VelmoraMap() {
 }
 
 // The walking grid is not read yet, and a map without a grid has no walkable cell.
-void VelmoraMap::findPath(bool, int, int, int, int, int* count, velmoraPointSt** points, bool) {
+void VelmoraMap::findPath(bool canFly, int x0, int y0, int x1, int y1, int* count, velmoraPointSt** points,
+                          bool withStart) {
+    if (pathFunction_) return pathFunction_(canFly, x0, y0, x1, y1, count, points, withStart);
     if (count) *count = 0;
     if (points) *points = nullptr;
 }

@@ -16,6 +16,11 @@ public:
     // withStart is set; the caller takes the array over. Count 0 and no array when there is
     // no path, which is always the case while the map has no walking grid.
     void findPath(bool canFly, int x0, int y0, int x1, int y1, int* count, velmoraPointSt** points, bool withStart);
+    // Until the walking grid is read, a search of its own can stand in for findPath (tests
+    // and benchmarks of the roles that walk); null restores the grid's search.
+    using PathFunction = void (*)(bool canFly, int x0, int y0, int x1, int y1, int* count, velmoraPointSt** points,
+                                  bool withStart);
+    static void setPathFunction(PathFunction f) { pathFunction_ = f; }
 
     // Takes the name and the hints (tracked) over, freeing what it held.
     void setName(char* name);
@@ -35,6 +40,8 @@ public:
 
 private:
     void freeHints();
+
+    static inline PathFunction pathFunction_ = nullptr;
 
     char* name_ = nullptr;
     int hintCount_ = 0;

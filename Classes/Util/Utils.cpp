@@ -16,6 +16,7 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/velmora_battleHandlers.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
@@ -76,6 +77,7 @@ void Utils::unInitGameGlobalValues() {
     protocolTablesDeinit();
     chatStoreDeinit();
     PackageLayer::freePackageGrids();
+    velmora_freePendingPkRound();
     if (VelmoraWorld::hasInstance()) VelmoraWorld::destroyInstance();
     statusNodeTreeRelease();
 }

@@ -30,10 +30,10 @@ struct Route {
 };
 
 // Family 1 (0x0602, 0x10xx) is no longer a placeholder; its routes are checked through what
-// each message does (tests/Net/LoginMessagesTest.cpp).
+// each message does (tests/Net/LoginMessagesTest.cpp), and so are the map, battle, NPC-mark
+// and inventory codes (tests/Net/MapHandlersTest.cpp, BattleHandlersTest.cpp, NpcItemMessagesTest.cpp).
 const Route kRoutes[] = {
     // 0x0008 and 0x0507 are decoded: their tests send them through the dispatcher.
-    {0x131C, "velmora_receive_4_14:"},
     {0x1504, "velmora_receive_6_2:"},        {0x151A, "velmora_receive_6_13:"},
     {0x1902, "velmora_receive_10_1:"},       {0x1904, "velmora_receive_10_2:"},
     {0x1916, "velmora_receive_10_11:"},      {0x1918, "velmora_receive_10_12:"},
@@ -42,12 +42,7 @@ const Route kRoutes[] = {
     {0x1A04, "velmora_receive_11_2:"},       {0x1C06, "velmora_receive_13_3:"},
     {0x1C08, "velmora_receive_13_4:"},       {0x1C0A, "velmora_receive_13_5:"},
     {0x1C45, "velmora_receive_13_35:"},      {0x1E04, "velmora_receive_15_2:"},
-    {0x1E18, "velmora_receive_15_12:"},      {0x1102, "velmora_msgParse_map: 0x1102"},
-    {0x1104, "velmora_msgParse_map: 0x1104"},   {0x110C, "velmora_msgParse_map: 0x110C"},
-    {0x1202, "velmora_msgParse_map: 0x1202"},   {0x1206, "velmora_msgParse_map: 0x1206"},
-    {0x120A, "velmora_msgParse_map: 0x120A"},   {0x1216, "velmora_msgParse_map: 0x1216"},
-    {0x1218, "velmora_msgParse_map: 0x1218"},   {0x121A, "velmora_msgParse_map: 0x121A"},
-    {0x1402, "velmora_receive_5_1:"},
+    {0x1E18, "velmora_receive_15_12:"},
 };
 } // namespace
 
