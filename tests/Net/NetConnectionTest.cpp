@@ -597,6 +597,7 @@ INSTANTIATE_TEST_SUITE_P(Limit, NetConnectionQueueCap,
 // One attempt, one lookup: attempts stopped while their lookup hangs leave it behind, and
 // only a few such lookups may pile up.
 TEST_F(NetConnection, LookupsThatHangAreBounded) {
+    LoopbackPeer peer;  // a first thread: a sanitizer's own helper thread is running from here on
     const int threads = support::threadCount();
     HangingLookup::arm();
     NetManager::setResolver(&HangingLookup::resolve);
@@ -613,7 +614,6 @@ TEST_F(NetConnection, LookupsThatHangAreBounded) {
     EXPECT_TRUE(pumpUntil([] { return NetManager::pendingLookups() == 0; }));
     EXPECT_TRUE(support::waitForThreadCount(threads)) << support::threadCount() << " threads, was " << threads;
     NetManager::setResolver(nullptr);
-    LoopbackPeer peer;
     connect(peer.port());
     EXPECT_TRUE(pumpUntilEvent("state 2"));
 }
