@@ -14,3 +14,11 @@ void Tlv_common::runOwnItem() {
     if (item) start_svrctrl(item, len);
     VELMORA_FREE(item);
 }
+
+int Tlv_common::itemLength(long total, const char* kind) {
+    if (total > 0xFFFF) {
+        eng::log("%s: the item would be %ld bytes, 64 KiB or more; item refused", kind, total);
+        return -1;
+    }
+    return static_cast<int>(total);
+}

@@ -29,6 +29,9 @@ public:
 protected:
     // A window's run: its item runs as if the server had sent it, then is freed.
     void runOwnItem();
+    // A window item's total as its 16-bit length; -1, logged under the window's kind, when
+    // it is 64 KiB or more.
+    static int itemLength(long total, const char* kind);
 };
 
 #define TLV_PACK_ITEM(len, fmt, ...) Tlv_common::packItem<fmt>(VELMORA_SRC, __LINE__, (len), __VA_ARGS__)
