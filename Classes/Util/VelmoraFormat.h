@@ -12,7 +12,7 @@
 //
 // Writing (VELMORA_PACK / velmora::pack, as packBounded):
 //   b h i l  a signed integer type that fits the field (an unsigned one narrower than it)
-//   B H I L  an unsigned integer type that fits the field, or int
+//   B H I L  an unsigned integer type that fits the field, or int (or an unscoped enum)
 //   c<n>     a pointer to bytes (char, unsigned char, std::byte, void) or nullptr; an array
 //            must hold at least n bytes
 //   p        a pointer to bytes as for c, or nullptr; the format must have an integer field
@@ -202,8 +202,14 @@ template <class T>
 inline constexpr bool isPlainInteger = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 
 template <class T>
+inline constexpr bool isUnscopedEnum = std::is_enum_v<T> && std::is_convertible_v<T, int>;
+
+// An unscoped enumeration passes as the int it converts to (a tag or code constant).
+template <class T>
 constexpr bool integerFits(bool letterSigned, int64_t width) {
-    if constexpr (!isPlainInteger<T>) {
+    if constexpr (isUnscopedEnum<T>) {
+        return integerFits<int>(letterSigned, width);
+    } else if constexpr (!isPlainInteger<T>) {
         return false;
     } else {
         const int64_t w = width;
