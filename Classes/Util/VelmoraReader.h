@@ -37,9 +37,6 @@ public:
         return advance(n, velmora::hasRun<F>);
     }
     bool readFormat(const char* fmt, ...);
-    // Transitional: the runtime form under the old name, until every decoder reads typed.
-    // New code uses read<">...">().
-    bool read(const char* fmt, ...);
     // Steps over n bytes; fails when fewer remain or n is negative.
     bool skip(long n);
     // Marks the reader failed (a decoder's own check refused the data).
@@ -69,11 +66,6 @@ public:
     template <class T, class ReadEntry, class FreeEntry>
     bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry,
               Negative negative);
-    // Transitional: Negative::refused, until every list names its rule.
-    template <class T, class ReadEntry, class FreeEntry>
-    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry) {
-        return list(count, minWireSize, out, readEntry, freeEntry, Negative::refused);
-    }
 
 private:
     bool advance(int consumed, bool hasRun);
