@@ -1,10 +1,13 @@
 #include "Tlv/TlvWindowHooks.h"
 
-#include "Tlv/Tlv_runLocalFunc.h"
 #include <string>
 
+#include "Tlv/Tlv_editbox.h"
+#include "Tlv/Tlv_list.h"
+#include "Tlv/Tlv_runLocalFunc.h"
 #include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv_layer.h"
+#include "Tlv/Tlv_text.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
 
@@ -22,9 +25,9 @@ Tlv_Node* nodeOf(Tlv_layer* layer, int nodeId) { return layer ? layer->findNodeB
 
 TlvWindowHooks defaults() {
     TlvWindowHooks h{};
-    h.showText = [](const char*, int len) { noWindow("text", len); };
-    h.showList = [](const char*, int len) { noWindow("list", len); };
-    h.showEditBox = [](const char*, int len) { noWindow("input", len); };
+    h.showText = &Tlv_text::show;
+    h.showList = &Tlv_list::show;
+    h.showEditBox = &Tlv_editbox::show;
     h.showMenu = [](const char*, int len) { noWindow("menu", len); };
     h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
     h.showLayer = &Tlv_layer::show;
@@ -34,7 +37,7 @@ TlvWindowHooks defaults() {
         eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
         VELMORA_FREE(text);
     };
-    h.editBoxText = [](eng::Node*, const char**, int*) { return false; };
+    h.editBoxText = &Tlv_editbox::editBoxText;
     h.asTlvLayer = [](eng::Node* node) -> Tlv_layer* { return dynamic_cast<Tlv_layer*>(node); };
     h.updateData = [](int winId, Tlv_layer* layer, const char* nodes, int len) {
         if (Tlv_Node* root = treeOf(winId, layer)) root->updateData(nodes, len);
