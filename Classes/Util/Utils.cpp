@@ -67,7 +67,7 @@ void Utils::initPlatformServices() {
     JniUtil::PlaybackEndSteps steps;
     steps.resumeMusic = [] { Utils::resumeMusic(); };
     steps.markSpeechDone = [] {
-        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = 1;
+        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = true;
     };
     JniUtil::setPlaybackEndSteps(std::move(steps));
 }
