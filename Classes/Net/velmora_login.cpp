@@ -270,6 +270,10 @@ void boundAnimation(const char* body, long len) {
 
 // ---- entries ----------------------------------------------------------------------------
 
+void velmora_addAreaRole(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaRoleInfo& e) { addAreaRole(layer, mapId, e); }
+
+void velmora_addAreaNpc(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaNpcInfo& e) { addAreaNpc(layer, mapId, e); }
+
 bool velmora_readAreaRole(VelmoraReader& in, Velmora_AreaRoleInfo& e) {
     int16_t lookLen = 0, overlayLen = 0;
     return in.read(">iiihphpBBBIipip", &e.roleId, &e.x, &e.y, &lookLen, &e.look, &overlayLen, &e.overlayLook, &e.r,

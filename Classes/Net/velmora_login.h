@@ -14,6 +14,7 @@
 #include "Net/Velmora_Protocal_1_7.h"
 
 class VelmoraReader;
+class GameSceneRoleLayer;
 
 struct VelmoraSimpleRole {
     int32_t roleId;
@@ -153,6 +154,9 @@ int velmora_receive_1_42(const char* data, long len, Velmora_Protocal_1_42* out)
 bool velmora_readAreaRole(VelmoraReader& in, Velmora_AreaRoleInfo& e);
 bool velmora_readAreaNpcWide(VelmoraReader& in, Velmora_AreaNpcInfo& e);
 bool velmora_readAreaNpcNarrow(VelmoraReader& in, Velmora_AreaNpcInfo& e);
+// Puts an entry's role or NPC on the shown map; the role takes the entry's texts over.
+void velmora_addAreaRole(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaRoleInfo& e);
+void velmora_addAreaNpc(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaNpcInfo& e);
 // The smallest wire sizes of those entries.
 constexpr size_t kAreaRoleWireSize = 31;
 constexpr size_t kAreaNpcWideWireSize = 27;

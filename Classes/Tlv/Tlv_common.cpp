@@ -27,3 +27,11 @@ char* Tlv_common::packItem(const char* file, int line, int len, const char* fmt,
     va_end(ap);
     return item;
 }
+
+int Tlv_common::itemLength(long total, const char* kind) {
+    if (total > 0xFFFF) {
+        eng::log("%s: the item would be %ld bytes, 64 KiB or more; item refused", kind, total);
+        return -1;
+    }
+    return static_cast<int>(total);
+}

@@ -22,6 +22,9 @@ public:
 protected:
     // A window's run: its item runs as if the server had sent it, then is freed.
     void runOwnItem();
+    // A window item's total as its 16-bit length; -1, logged under the window's kind, when
+    // it is 64 KiB or more.
+    static int itemLength(long total, const char* kind);
 };
 
 #define TLV_PACK_ITEM(len, ...) Tlv_common::packItem(VELMORA_SRC, __LINE__, (len), __VA_ARGS__)
