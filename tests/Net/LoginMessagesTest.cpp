@@ -341,7 +341,7 @@ TEST_F(LoginMessages, StatusTreeIsBuiltOnlyFromAWholeTree) {
         parse(0x1059, c.body);
         EXPECT_EQ(g_rootnode != nullptr, c.built);
         if (g_rootnode) {
-            EXPECT_EQ(g_rootnode->_id, 1091);
+            EXPECT_EQ(g_rootnode->getId(), 1091);
             parse(0x1059, deflateWith("\x00"));
             EXPECT_NE(g_rootnode, nullptr) << "a bad tree leaves the one held";
         }
