@@ -1,9 +1,12 @@
 // Desktop entry: plays the host's part and runs the frame loop, in a window (SDL) or
 // headless.
+#include <CLI/CLI.hpp>
+
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Common/ServerHost.h"
@@ -20,15 +23,6 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
-
-constexpr const char* kUsage =
-    "usage: velmora [--backend sdl|headless] [--frames N] [--fast] [--screenshot FILE] [--server HOST]\n"
-    "  --backend     sdl opens a window (the default when a display is present), headless draws nothing\n"
-    "  --frames N    stop after N frames\n"
-    "  --fast        run frames back to back instead of at 60 per second\n"
-    "  --screenshot  render offscreen (no display needed) and write the last frame as a PNG\n"
-    "  --server      the host of the update service and the login gateway (else VELMORA_SERVER_HOST,\n"
-    "                the setting velmora_server_host, or 127.0.0.1)\n";
 
 bool displayPresent() {
     for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -52,33 +46,47 @@ void addPlaceholderPictures() {
 int main(int argc, char** argv) {
     eng::headless::RunOptions opts;
     std::string backend = displayPresent() ? "sdl" : "headless";
-    std::string screenshot;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            opts.maxFrames = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--fast") == 0) {
-            opts.realTime = false;
-        } else if (std::strcmp(argv[i], ServerHost::kFlag) == 0 && i + 1 < argc) {
-            ServerHost::setCommandLineHost(argv[++i]);
-        } else if (std::strcmp(argv[i], "--backend") == 0 && i + 1 < argc) {
-            backend = argv[++i];
-        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-            screenshot = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("%s", kUsage);
-            return 0;
-        } else {
-            std::fprintf(stderr, "velmora: unknown argument %s\n%s", argv[i], kUsage);
-            return 2;
-        }
+    std::string screenshot, server;
+    bool fast = false, realtime = false;
+    int updatePort = 0, loginPort = 0;
+    CLI::App cli{"The game client. Without --server it talks to the update service and the login gateway on "
+                 "VELMORA_SERVER_HOST, the setting velmora_server_host, or 127.0.0.1."};
+    cli.add_option("--backend", backend, "sdl opens a window (the default when a display is present), headless "
+                                         "draws nothing")
+        ->check(CLI::IsMember({"sdl", "headless"}));
+    cli.add_option("--frames", opts.maxFrames, "stop after N frames; 0 (the default) runs until the window is "
+                                               "closed or the process is stopped")
+        ->check(CLI::Range(0, INT_MAX));
+    cli.add_flag("--fast", fast, "run frames back to back instead of at 60 per second");
+    cli.add_option("--screenshot", screenshot, "render offscreen (no display needed) and write the last frame as "
+                                               "a PNG; frames run back to back unless --realtime");
+    cli.add_flag("--realtime", realtime, "keep frames at 60 per second with --screenshot, so that network "
+                                         "replies and timers have the time they take");
+    cli.add_option(ServerHost::kFlag, server, "the host of the update service and the login gateway")
+        ->check([](const std::string& v) {
+            return ServerHost::isValid(v) ? std::string() : std::string("not a host name or address: ") + v;
+        });
+    cli.add_option("--update-port", updatePort, "the update service's port (else VELMORA_UPDATE_PORT, the "
+                                                "setting velmora_update_port, or 8999)")
+        ->check(CLI::Range(1, 65535));
+    cli.add_option("--login-port", loginPort, "the login gateway's port (else VELMORA_LOGIN_PORT, the setting "
+                                              "velmora_login_port, or 8000)")
+        ->check(CLI::Range(1, 65535));
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
     }
-    if (backend != "sdl" && backend != "headless") {
-        std::fprintf(stderr, "velmora: unknown backend %s\n%s", backend.c_str(), kUsage);
+    if (fast && realtime) {
+        std::fprintf(stderr, "velmora: --fast and --realtime exclude each other\n");
         return 2;
     }
+    opts.realTime = !fast;
+    if (!server.empty()) ServerHost::setCommandLineHost(server);
+    ServerHost::setCommandLinePorts(updatePort, loginPort);
     if (!screenshot.empty()) {
         backend = "sdl";
-        opts.realTime = false;  // a picture of frame N does not need to wait for it
+        opts.realTime = realtime;  // a picture of frame N need not wait for it, unless asked
         if (opts.maxFrames <= 0) opts.maxFrames = 1;
     }
     std::signal(SIGINT, onSignal);
@@ -103,6 +111,12 @@ int main(int argc, char** argv) {
             bool saved = screenshot.empty() || sdl->saveScreenshot(screenshot);
             velmora_nativeShutdown();
             if (!saved) return 1;
+            if (!screenshot.empty()) {
+                std::error_code ec;
+                auto size = std::filesystem::file_size(screenshot, ec);
+                std::printf("velmora: wrote %s (%llu bytes)\n", screenshot.c_str(),
+                            static_cast<unsigned long long>(ec ? 0 : size));
+            }
         } else if (!screenshot.empty()) {
             return 1;
         } else {
