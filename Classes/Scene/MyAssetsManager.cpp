@@ -409,7 +409,8 @@ bool MyAssetsManager::unpackAtomically(const std::string& storage, const std::st
     std::error_code ec;
     std::string staging = storage + kStagingName + "/";
     fs::remove_all(staging, ec);
-    if (!Utils::unzip(staging, zipPath, "")) {
+    fs::create_directories(staging, ec);
+    if (ec || !Utils::unzip(staging, zipPath, "")) {
         fs::remove_all(staging, ec);
         return false;
     }
