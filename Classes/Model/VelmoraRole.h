@@ -1,13 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "Model/velmoraPointSt.h"
 #include "eng/Node.h"
 
-// A map point in pixels; paths are arrays of them.
-struct velmoraPointSt {
-    int32_t x;
-    int32_t y;
-};
 
 // A role on the map: a player (kind 0) or an NPC (kind 1). Strings and the path are tracked
 // allocations that the role owns.

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,11 +28,15 @@ NetManager* NetManager::_gNetManager = nullptr;
 namespace {
 std::atomic<NetManager::Resolver> g_resolver{nullptr};
 std::atomic<NetManager::Poller> g_poller{nullptr};
+std::atomic<NetManager::Dispatcher> g_dispatcher{nullptr};
+std::atomic<int> g_connectTimeoutMs{0};
 
-int pollOne(pollfd& p, int timeoutMs) {
+// The connection's socket first, then the descriptor that a stop request wakes.
+int pollFds(pollfd* p, nfds_t n, int timeoutMs) {
     NetManager::Poller f = g_poller.load();
-    return f ? f(&p, 1, timeoutMs) : ::poll(&p, 1, timeoutMs);
+    return f ? f(p, n, timeoutMs) : ::poll(p, n, timeoutMs);
 }
+int pollOne(pollfd& p, int timeoutMs) { return pollFds(&p, 1, timeoutMs); }
 
 // A lookup runs on a detached thread so that stopping the connection never waits for
 // a slow name server; whichever side finishes last frees this.
@@ -41,6 +46,17 @@ struct Lookup {
     bool finished = false;
     std::vector<NetAddress> result;
 };
+
+// The lookup threads still running, whether their attempt still waits for them or not.
+struct LookupSlots {
+    std::mutex mutex;
+    std::condition_variable freed;
+    int running = 0;
+};
+LookupSlots& lookupSlots() {
+    static auto* slots = new LookupSlots();  // outlives abandoned lookups at exit
+    return *slots;
+}
 
 void installResetHook() {
     static bool installed = false;
@@ -88,6 +104,14 @@ void NetManager::g_delDelegate(const Delegate& d) {
 
 void NetManager::setResolver(Resolver r) { g_resolver.store(r); }
 void NetManager::setPoller(Poller p) { g_poller.store(p); }
+void NetManager::setDispatcher(Dispatcher d) { g_dispatcher.store(d); }
+void NetManager::setConnectTimeout(int ms) { g_connectTimeoutMs.store(ms); }
+
+int NetManager::pendingLookups() {
+    LookupSlots& slots = lookupSlots();
+    std::lock_guard<std::mutex> lock(slots.mutex);
+    return slots.running;
+}
 
 std::vector<NetAddress> NetManager::systemResolve(const char* host, unsigned port) {
     std::vector<NetAddress> out;
@@ -152,6 +176,7 @@ void NetManager::send(const char* frame, int len) {
 
 void NetManager::createThread() {
     started = true;
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // without it a stop waits for a poll round
     sendNetStateToMainThread(NETSTATE_CONNECTING);
     recvThread = std::thread(&NetManager::connectEx, this, this);
     sendThread = std::thread(&NetManager::sendEx, this, this);
@@ -172,6 +197,24 @@ void NetManager::sendMessageToUIThread(std::unique_ptr<NetMessage> m) {
     uiQueue.push_back(std::move(m));
 }
 
+// Receive thread. Nothing of this connection reaches the game after its loss was posted,
+// and a main thread that has fallen too far behind ends the connection.
+void NetManager::queueFrame(const char* frame, int len) {
+    std::lock_guard<std::mutex> lock(uiMutex);
+    if (lossPosted || queueOverflow) return;
+    if (uiFrames + 1 > kUiQueueMaxFrames || uiBytes + static_cast<size_t>(len) > kUiQueueMaxBytes) {
+        queueOverflow = true;
+        return;
+    }
+    auto m = std::make_unique<NetMessage>();
+    m->data = new char[static_cast<size_t>(len)];
+    std::memcpy(m->data, frame, static_cast<size_t>(len));
+    m->len = len;
+    uiQueue.push_back(std::move(m));
+    ++uiFrames;
+    uiBytes += static_cast<size_t>(len);
+}
+
 void NetManager::sendMessageToSubThread(std::unique_ptr<NetMessage> m) {
     std::lock_guard<std::mutex> lock(sendMutex);
     sendQueue.push_back(std::move(m));
@@ -184,6 +227,10 @@ void NetManager::update(float) {
         if (uiQueue.empty()) return;
         m = std::move(uiQueue.front());
         uiQueue.pop_front();
+        if (m->type == NetMessage::kFrame) {
+            --uiFrames;
+            uiBytes -= static_cast<size_t>(m->len);
+        }
     }
     // The handler may close this connection or open a new one; only the item is
     // touched afterwards.
@@ -196,7 +243,8 @@ void NetManager::onUIThreadReceiveMessage(NetMessage* m) {
         if (m->len <= 1) return;
         auto code = static_cast<unsigned short>(getInteger(m->data, 2));
         eng::log("recv msgcode:%d", code);
-        velmora_msgParse(code, m->data + 2, m->len - 2);
+        Dispatcher d = g_dispatcher.load();
+        (d ? d : &velmora_msgParse)(code, m->data + 2, m->len - 2);
         break;
     }
     case NetMessage::kStateChanged:
@@ -218,6 +266,10 @@ void NetManager::requestStop(std::atomic<bool>& stop) {
         stop.store(true);
     }
     stopCv.notify_all();
+    if (wakeFd >= 0) {
+        uint64_t one = 1;
+        (void)!::write(wakeFd, &one, sizeof one);
+    }
 }
 
 bool NetManager::sleepUnlessStopped(const std::atomic<bool>& stop, int ms) {
@@ -236,12 +288,15 @@ void NetManager::freeRes() {
         if (sendThread.joinable()) sendThread.join();
         eng::log("recycle done");
         closeEx();
+        if (wakeFd >= 0) ::close(wakeFd);
+        wakeFd = -1;
         started = false;
     }
     Queue dropUi, dropSend;
     {
         std::lock_guard<std::mutex> lock(uiMutex);
         dropUi.swap(uiQueue);
+        uiFrames = uiBytes = 0;
     }
     {
         std::lock_guard<std::mutex> lock(sendMutex);
@@ -269,6 +324,7 @@ void NetManager::connectionBroken(const char* why) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     {
         std::lock_guard<std::mutex> lock(uiMutex);
+        lossPosted = true;
         state.store(NETSTATE_CLOSED);
         auto m = std::make_unique<NetMessage>();
         m->type = NetMessage::kStateChanged;
@@ -297,13 +353,29 @@ void NetManager::connectEx(void*) {
 bool NetManager::resolve(std::vector<NetAddress>& out) {
     Resolver r = g_resolver.load();
     if (!r) r = &NetManager::systemResolve;
+    LookupSlots& slots = lookupSlots();
+    {
+        std::unique_lock<std::mutex> lock(slots.mutex);
+        if (slots.running >= kMaxPendingLookups)
+            eng::log("%d name lookups still running, waiting for one to finish", slots.running);
+        while (slots.running >= kMaxPendingLookups) {
+            if (recvStop.load()) return false;
+            slots.freed.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        ++slots.running;
+    }
     auto job = std::make_shared<Lookup>();
-    std::thread([job, r, name = std::string(host), p = port] {
+    std::thread([job, r, name = std::string(host), p = port, &slots] {
         std::vector<NetAddress> found = r(name.c_str(), p);
-        std::lock_guard<std::mutex> lock(job->mutex);
-        job->result = std::move(found);
-        job->finished = true;
-        job->done.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(job->mutex);
+            job->result = std::move(found);
+            job->finished = true;
+            job->done.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(slots.mutex);
+        --slots.running;
+        slots.freed.notify_all();
     }).detach();
     std::unique_lock<std::mutex> lock(job->mutex);
     while (!job->finished) {
@@ -315,13 +387,19 @@ bool NetManager::resolve(std::vector<NetAddress>& out) {
 }
 
 bool NetManager::waitConnected(int fd) {
+    const int timeoutMs = g_connectTimeoutMs.load() > 0 ? g_connectTimeoutMs.load() : kConnectTimeoutMs;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (recvStop.load()) return false;
-        pollfd p{fd, POLLOUT, 0};
-        int r = pollOne(p, kPollIntervalMs);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            eng::log("connect timed out after %d ms", timeoutMs);
+            return false;
+        }
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        int r = pollFds(p, wakeFd >= 0 ? 2 : 1, kPollIntervalMs);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
-        if (r == 0) continue;
+        if (r == 0 || !p[0].revents) continue;
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return false;
@@ -367,42 +445,38 @@ bool NetManager::openConnection() {
 }
 
 void NetManager::pollLoop() {
-    const FrameAssembler::Sink deliver = [this](const char* frame, int len) {
-        auto m = std::make_unique<NetMessage>();
-        m->data = new char[static_cast<size_t>(len)];
-        std::memcpy(m->data, frame, static_cast<size_t>(len));
-        m->len = len;
-        sendMessageToUIThread(std::move(m));
-    };
+    const FrameAssembler::Sink deliver = [this](const char* frame, int len) { queueFrame(frame, len); };
     const int fd = sock.load();
     while (!recvStop.load()) {
-        pollfd p{fd, POLLIN, 0};
-        int r = pollOne(p, 0);
+        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        int r = pollFds(p, wakeFd >= 0 ? 2 : 1, kPollIntervalMs);
         if (r < 0 && errno != EINTR) {
             eng::log("poll return -1, errcode:%d", errno);
             connectionBroken("poll failed");
             break;
         }
-        if (r > 0) {
-            eng::log("::recv");
-            ssize_t n = ::recv(fd, recvChunk, sizeof recvChunk, 0);
-            eng::log("recv len:%d", static_cast<int>(n));
-            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-                // nothing to read after all
-            } else if (n <= 0) {
-                eng::log("socket closed, errcode:%d", static_cast<int>(n));
-                connectionBroken("closed by peer");
-                break;
-            } else {
-                eng::log("NetManager:recv msg, len:%d; rest datalen:%d", static_cast<int>(n),
-                         assembler.buffered() + static_cast<int>(n));
-                if (assembler.feed(recvChunk, static_cast<int>(n), deliver) == FrameAssembler::Result::BadLength) {
-                    connectionBroken("protocol error");
-                    break;
-                }
-            }
+        if (r <= 0 || !p[0].revents) continue;
+        eng::log("::recv");
+        ssize_t n = ::recv(fd, recvChunk, sizeof recvChunk, 0);
+        eng::log("recv len:%d", static_cast<int>(n));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) {
+            eng::log("socket closed, errcode:%d", static_cast<int>(n));
+            connectionBroken("closed by peer");
+            break;
         }
-        sleepUnlessStopped(recvStop, kPollIntervalMs);
+        eng::log("NetManager:recv msg, len:%d; rest datalen:%d", static_cast<int>(n),
+                 assembler.buffered() + static_cast<int>(n));
+        if (assembler.feed(recvChunk, static_cast<int>(n), deliver) == FrameAssembler::Result::BadLength) {
+            connectionBroken("protocol error");
+            break;
+        }
+        if (queueOverflow) {
+            std::string why = "receive queue full (" + std::to_string(kUiQueueMaxFrames) + " frames or " +
+                              std::to_string(kUiQueueMaxBytes) + " bytes waiting)";
+            connectionBroken(why.c_str());
+            break;
+        }
     }
 }
 

@@ -60,10 +60,25 @@ public:
     using Resolver = std::vector<NetAddress> (*)(const char* host, unsigned port);
     // Waits on descriptors as ::poll does, on the connection's own threads.
     using Poller = int (*)(pollfd* fds, nfds_t n, int timeoutMs);
+    // Receives each frame on the main thread: code and the body after it.
+    using Dispatcher = int (*)(unsigned short code, const char* body, long len);
 
-    static constexpr int kReadSize = 1024;
+    // The receive thread reads whatever the socket holds, up to this much at a time, as
+    // soon as it is readable; the poll interval bounds how long a stop request waits.
+    static constexpr int kReadSize = 64 * 1024;
     static constexpr int kPollIntervalMs = 50;
     static constexpr int kSendIntervalMs = 50;
+    // What may wait for the main thread, which takes one item per frame. A peer that
+    // outruns it this far cannot be followed any more: the connection is lost. The count
+    // leaves room for a burst of ten thousand small frames, which one read can bring.
+    static constexpr size_t kUiQueueMaxFrames = 16384;
+    static constexpr size_t kUiQueueMaxBytes = 8u << 20;
+    // How long one resolved address may take to accept the connection.
+    static constexpr int kConnectTimeoutMs = 10000;
+    // Name lookups still running, abandoned ones included. getaddrinfo cannot be
+    // interrupted, so a stopped attempt leaves its lookup behind; past this many, a new
+    // attempt waits for one to finish instead of starting another.
+    static constexpr int kMaxPendingLookups = 4;
 
     // Main thread only.
     static void g_connect(const char* host, int port);
@@ -83,6 +98,12 @@ public:
     static std::vector<NetAddress> systemResolve(const char* host, unsigned port);
     // Replaces the poll call (tests); null restores the system call.
     static void setPoller(Poller p);
+    // Replaces the dispatcher (tests); null restores velmora_msgParse.
+    static void setDispatcher(Dispatcher d);
+    // Replaces the connect timeout (tests); 0 restores kConnectTimeoutMs.
+    static void setConnectTimeout(int ms);
+    // Lookup threads still running, abandoned ones included.
+    static int pendingLookups();
 
     NetManager();
     ~NetManager() override;
@@ -110,6 +131,7 @@ private:
     bool resolve(std::vector<NetAddress>& out);
     bool waitConnected(int fd);
     void pollLoop();
+    void queueFrame(const char* frame, int len);
     Write writeWhole(const char* data, int len);
     void sendNetStateToMainThread(NETSTATE s);
     void sendMessageToUIThread(std::unique_ptr<NetMessage> m);
@@ -132,11 +154,17 @@ private:
     FrameAssembler assembler;
     char recvChunk[kReadSize] = {};
     Queue uiQueue;
+    // Guarded by uiMutex: the frames waiting in uiQueue and their bytes, and whether the
+    // loss was posted (no frame of this connection is queued after it).
+    size_t uiFrames = 0, uiBytes = 0;
+    bool lossPosted = false;
+    bool queueOverflow = false;  // receive thread only
     Queue sendQueue;
     std::mutex uiMutex, sendMutex;
     std::thread recvThread, sendThread;
     std::atomic<bool> recvStop{false}, sendStop{false};
     std::mutex stopMutex;
+    int wakeFd = -1;  // an eventfd written by every stop request, polled beside the socket
     std::condition_variable stopCv;
     Delegate* delegate = nullptr;
     bool started = false;

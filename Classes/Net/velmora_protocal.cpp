@@ -12,12 +12,37 @@
 #include "Net/velmora_login.h"
 #include "Net/velmora_msgqueue.h"
 #include "Util/Utf8.h"
+#include "Util/VelmoraReader.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
+#include "eng/Director.h"
 #include "eng/Log.h"
 
 unsigned short zqGetHallStat() { return 0; }
-int zqCheckHallStat(unsigned short) { return 1; }
+namespace {
+bool hallStatRefused = false;
+} // namespace
+
+int zqCheckHallStat(unsigned short) { return hallStatRefused ? 0 : 1; }
+
+void zqSetHallStatRefused(bool refused) {
+    static const bool hooked = (eng::Director::addResetHook([] { hallStatRefused = false; }), true);
+    (void)hooked;
+    hallStatRefused = refused;
+}
+
+bool velmora_readHallWord(VelmoraReader& in, const char* what) {
+    uint16_t word = 0;
+    if (!in.read(">H", &word)) {
+        eng::log("%s: no hall word", what);
+        return false;
+    }
+    if (!zqCheckHallStat(word)) {
+        eng::log("%s: hall word %u refused", what, static_cast<unsigned>(word));
+        return in.fail();
+    }
+    return true;
+}
 void zqHallStatSetFlag(int) {}
 void zqChangeHallStat() {}
 

@@ -6,7 +6,10 @@
 
 // The hall word of this client is a fixed value.
 unsigned short zqGetHallStat();           // always 0
-int zqCheckHallStat(unsigned short word);  // always 1: accepted
+int zqCheckHallStat(unsigned short word);  // 1: accepted (always, unless a test refuses)
+// Makes zqCheckHallStat refuse every word (tests of the refusal paths); an engine reset
+// puts acceptance back.
+void zqSetHallStatRefused(bool refused);
 void zqHallStatSetFlag(int flag);
 void zqChangeHallStat();
 
@@ -34,6 +37,11 @@ int send_hallState_empty(unsigned short code);
 int velmora_sendTlv(unsigned short code, const char* data, int len);
 // 0x2501: a text with a 16-bit length. Nothing in the client sends it.
 int velmora_send_22_1(const char* text);
+
+// Reads the hall word of a received message at the reader's cursor: false, with the reader
+// failed and a log line naming what, when it is missing or zqCheckHallStat refuses it.
+class VelmoraReader;
+bool velmora_readHallWord(VelmoraReader& in, const char* what);
 
 // The main role's map id, -1 without a main role.
 int getCurMapId();

@@ -13,12 +13,24 @@ public:
     // Reloads the table from the contact lists.
     void updateData() {}
 
-    // The selected contact of the open panel leaves the friend list (0x20001), or goes to the
-    // blacklist (0x20002); nothing without an open panel or a selected contact.
+    // The contact chosen in the table (its role id), or none.
+    void setSelectedContact(int roleId) {
+        selectedRoleId_ = roleId;
+        hasSelection_ = true;
+    }
+    void clearSelectedContact() { hasSelection_ = false; }
+    bool hasSelectedContact() const { return hasSelection_; }
+    int getSelectedContact() const { return selectedRoleId_; }
+
+    // The selected contact of the open panel leaves the local friend list (0x20001), or goes
+    // to the blacklist (0x20002: 0x190F with its id and the main role's, nothing without a
+    // main role); then the panel reloads. Nothing without an open panel or a selected contact.
     static void friendDeleted();
     static void friendToBlacklist();
 
 private:
     FriendLayer();
     static FriendLayer* s_instance;
+    int selectedRoleId_ = 0;
+    bool hasSelection_ = false;
 };

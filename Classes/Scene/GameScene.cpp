@@ -1,5 +1,6 @@
 #include "Scene/GameScene.h"
 
+#include "Net/velmora_chat.h"
 #include "Scene/GameSceneMapLayer.h"
 #include "Scene/GameSceneRoleLayer.h"
 #include "Scene/GameSceneUILayer.h"
@@ -35,7 +36,9 @@ bool GameScene::isSceneMapReady() {
     return curGameScene && curGameScene->mapLayer_ && curGameScene->mapLayer_->isMapLoaded();
 }
 
-// The voice queue plays the next clip here once the chat store is part of the client.
+// A playback has ended: the next queued clip plays.
 void GameScene::speechLoop(float) {
-    if (speechDone) speechDone = 0;
+    if (!speechDone) return;
+    speechDone = 0;
+    playNewSpeech();
 }

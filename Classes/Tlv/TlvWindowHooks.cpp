@@ -1,5 +1,7 @@
 #include "Tlv/TlvWindowHooks.h"
 
+#include "Tlv/Tlv_list.h"
+#include "Tlv/Tlv_runLocalFunc.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
 
@@ -10,15 +12,13 @@ void noWindow(const char* kind, int len) { eng::log("tlv: no %s window in this c
 TlvWindowHooks defaults() {
     TlvWindowHooks h{};
     h.showText = [](const char*, int len) { noWindow("text", len); };
-    h.showList = [](const char*, int len) { noWindow("list", len); };
+    h.showList = &Tlv_list::show;
     h.showEditBox = [](const char*, int len) { noWindow("input", len); };
     h.showMenu = [](const char*, int len) { noWindow("menu", len); };
     h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
     h.showLayer = [](const char*, int len) { noWindow("node-tree", len); };
     h.showNpclist = [](const char*, int len) { noWindow("NPC option", len); };
-    h.runLocalFunc = [](long code, long a, long b, long c, long d, long e) {
-        eng::log("Tlv_runLocalFunc, code=%ld, %ld, %ld, %ld, %ld, %ld", code, a, b, c, d, e);
-    };
+    h.runLocalFunc = &Tlv_runLocalFunc;
     h.showGuide = [](int nodeId, char* text, int n) {
         eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
         VELMORA_FREE(text);

@@ -17,7 +17,10 @@
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
 #include "Net/NetManager.h"
+#include "Net/velmora_chat.h"
+#include "Net/velmora_login.h"
 #include "Net/velmora_protocal.h"
+#include "Net/velmora_shop.h"
 #include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
@@ -40,17 +43,21 @@
 namespace {
 
 // The connection, the protocol tables, the chat and shop stores, the script send buffer, the
-// audio engine and the host's voice player are reached
-// through these calls; each is empty until its module is part of the client.
+// audio engine and the host's voice player are reached through these calls.
 void protocolTablesInit() { velmora_protocal_init(); }
 void protocolTablesDeinit() { velmora_protocal_deinit(); }
-void chatStoreInit() {}
-void chatStoreDeinit() {}
-void shopStoreInit() {}
+void chatStoreInit() { velmora_chat_init(); }
+// The shop's tabs and page go with the chat history: they belong to the session that ends.
+void chatStoreDeinit() {
+    velmora_chat_deinit();
+    freeShopList();
+    freeShopData();
+}
+void shopStoreInit() { velmora_store_init(); }
 void scriptSendBufferInit() { init_svrctrl(); }
 void statusNodeTreeRelease() { velmora_setRootNode(nullptr); }
 void closeConnection() { NetManager::g_close(); }
-void sendLeaveGame(int roleId) { eng::log("send leave game: role %d", roleId); }
+void sendLeaveGame(int roleId) { velmora_send_leaveGame(roleId); }
 
 } // namespace
 
@@ -63,8 +70,8 @@ void Utils::initGameGlobalValues() {
 
 void Utils::initPlatformServices() {
     eng::ProtectedStore::getInstance()->setBackend(std::make_unique<host::SecretServiceStore>());
-    // The chat store's playing flag joins when the chat store exists.
     JniUtil::PlaybackEndSteps steps;
+    steps.clearPlayingFlag = [] { isPlayingSpeech = false; };
     steps.resumeMusic = [] { Utils::resumeMusic(); };
     steps.markSpeechDone = [] {
         if (GameScene::curGameScene) GameScene::curGameScene->speechDone = 1;
@@ -108,8 +115,8 @@ void Utils::resumeMusic() {
     hasPausedSound = false;
 }
 
-void Utils::pauseVoice() { eng::log("voice paused"); }
-void Utils::resumeVoice() { eng::log("voice resumed"); }
+void Utils::pauseVoice() { pauseSpeech(); }
+void Utils::resumeVoice() { resumeSpeech(); }
 void Utils::stopVoice() {
     eng::log("voice stopped");
     JniUtil::stopPlayingRecord();

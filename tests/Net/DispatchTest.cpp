@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Net/NetNotice.h"
+#include "Net/velmora_chat.h"
 #include "Net/velmora_msgParse.h"
 #include "Scene/LoadingLayer.h"
 #include "eng/Director.h"
@@ -33,16 +34,10 @@ struct Route {
 // each message does (tests/Net/LoginMessagesTest.cpp).
 const Route kRoutes[] = {
     // 0x0008 and 0x0507 are decoded: their tests send them through the dispatcher.
+    // The role information, contact, private message, chat, shop and gang codes are decoded:
+    // their tests send them through the dispatcher (tests/Net/ContactListsTest.cpp and beside it).
     {0x131C, "velmora_receive_4_14:"},
-    {0x1504, "velmora_receive_6_2:"},        {0x151A, "velmora_receive_6_13:"},
-    {0x1902, "velmora_receive_10_1:"},       {0x1904, "velmora_receive_10_2:"},
-    {0x1916, "velmora_receive_10_11:"},      {0x1918, "velmora_receive_10_12:"},
-    {0x191A, "velmora_receive_10_13:"},      {0x1920, "velmora_receive_10_16:"},
-    {0x1908, "velmora_receive_10_4:"},       {0x1928, "velmora_receive_10_20:"},
-    {0x1A04, "velmora_receive_11_2:"},       {0x1C06, "velmora_receive_13_3:"},
-    {0x1C08, "velmora_receive_13_4:"},       {0x1C0A, "velmora_receive_13_5:"},
-    {0x1C45, "velmora_receive_13_35:"},      {0x1E04, "velmora_receive_15_2:"},
-    {0x1E18, "velmora_receive_15_12:"},      {0x1102, "velmora_msgParse_map: 0x1102"},
+    {0x1102, "velmora_msgParse_map: 0x1102"},
     {0x1104, "velmora_msgParse_map: 0x1104"},   {0x110C, "velmora_msgParse_map: 0x110C"},
     {0x1202, "velmora_msgParse_map: 0x1202"},   {0x1206, "velmora_msgParse_map: 0x1206"},
     {0x120A, "velmora_msgParse_map: 0x120A"},   {0x1216, "velmora_msgParse_map: 0x1216"},
@@ -216,14 +211,20 @@ TEST_F(DispatchOnMap, HintMarkPassesTheNodeIdOrMinusOne) {
 }
 
 TEST_F(DispatchOnMap, NpcLineOnChannel4BecomesItsBubbleAndATeamLine) {
-    eng::LogCapture log;
     parse(0x1A02, spoken(4, 12, 2, 1, 77, "npc", "hi"));
     ASSERT_NE(npc->chatText, nullptr);
     EXPECT_EQ(std::string(npc->chatText, static_cast<size_t>(npc->chatTextLen)), "hi");
-    EXPECT_TRUE(log.contains("velmora_addWorldMsg: channel 5 from 77"));
     parse(0x1A02, spoken(3, 12, 2, 0, 1, "me", "yo"));
     EXPECT_EQ(std::string(me->chatText, 2), "yo");
-    EXPECT_TRUE(log.contains("velmora_addWorldMsg: channel 3 from 1"));
+    ASSERT_EQ(velmora_getWorldMsgCount(), 2);
+    struct Line { int channel, sender; const char* text; } expected[] = {{5, 77, "npchi"}, {3, 1, "meyo"}};
+    for (int i = 0; i < 2; ++i) {
+        const Velmora_WorldMsgSt* line = velmora_getWorldMsg(i);
+        EXPECT_EQ(line->channel, expected[i].channel);
+        EXPECT_EQ(line->senderId, expected[i].sender);
+        EXPECT_EQ(line->speechId, -1);
+        EXPECT_EQ(std::string(line->text, static_cast<size_t>(line->len)), expected[i].text);
+    }
 }
 
 TEST_F(DispatchOnMap, LinesThatCannotBeShownAreDroppedWithEverythingDecoded) {
@@ -238,10 +239,9 @@ TEST_F(DispatchOnMap, LinesThatCannotBeShownAreDroppedWithEverythingDecoded) {
         {"text cut short", spoken(3, 12, 2, 1, 77, "npc", "hi").substr(0, 20)},
     };
     for (const Row& r : rows) {
-        eng::LogCapture log;
         parse(0x1A02, r.body);
         EXPECT_EQ(npc->chatText, nullptr) << r.name;
-        EXPECT_FALSE(log.contains("velmora_addWorldMsg")) << r.name;
+        EXPECT_EQ(velmora_getWorldMsgCount(), 0) << r.name;
     }
     scene.reset();
     eng::AutoreleasePool::instance().drain();
@@ -250,12 +250,19 @@ TEST_F(DispatchOnMap, LinesThatCannotBeShownAreDroppedWithEverythingDecoded) {
 }
 
 TEST_F(DispatchOnMap, VoiceLineShowsTheBubbleAndQueuesOnlyOthersClips) {
-    eng::LogCapture log;
+    isPlayingSpeech = true;  // held: a queued clip stays queued
     parse(0x1A16, withVoice(0, 1, 9, "mine"));
     EXPECT_EQ(std::string(me->chatText, 4), "mine");
-    EXPECT_FALSE(log.contains("addNewSpeechId")) << "the main role's own clip is not queued";
+    EXPECT_EQ(velmora_getSpeechIdCount(), 0) << "the main role's own clip is not queued";
     parse(0x1A16, withVoice(1, 77, 10, "npc"));
     EXPECT_EQ(std::string(npc->chatText, 3), "npc");
+    EXPECT_EQ(popSpeechId(), 10);
+    ASSERT_EQ(velmora_getWorldMsgCount(), 2);
+    const Velmora_WorldMsgSt* line = velmora_getWorldMsg(1);
+    EXPECT_EQ(line->speechId, 10);
+    EXPECT_EQ(line->channel, 3);
+    ASSERT_EQ(line->voiceLen, 3);
+    EXPECT_EQ(std::string(line->voice, 3), "ogg");
 }
 
 TEST_F(DispatchOnMap, RoamMessageSwitchesTheMainRoleToAutoWalk) {

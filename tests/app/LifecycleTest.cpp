@@ -7,10 +7,12 @@
 
 #include "AppDelegate.h"
 #include "DesktopHost.h"
+#include "HeadlessVoiceDevice.h"
 #include "VoiceDevice.h"
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/velmora_chat.h"
 #include "NativeEntry.h"
 #include "Net/NetManager.h"
 #include "Scene/GameScene.h"
@@ -55,15 +57,20 @@ TEST(Lifecycle, StartSetsTheFrameAndDesignAndShowsTheStartScreen) {
 TEST(Lifecycle, BackgroundAndForegroundInTheStatedOrder) {
     AppDelegate app;
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    eng::LogCapture capture;
+    auto device = std::make_unique<host::HeadlessVoiceDevice>(nullptr);
+    host::HeadlessVoiceDevice* voice = device.get();
+    host::DesktopHost::getInstance()->setVoiceDevice(std::move(device));
     app.enterBackground();
     EXPECT_TRUE(Utils::hasPausedSound);
     EXPECT_FALSE(director()->isAnimating());
     EXPECT_FALSE(eng::headless::step()) << "the frame loop is stopped";
+    EXPECT_TRUE(isPlayingSpeech) << "voice playback is held";
+    ASSERT_EQ(voice->calls().size(), 1u);
+    EXPECT_EQ(voice->calls()[0].what, "stopPlaying");
     app.enterForeground();
     EXPECT_TRUE(director()->isAnimating());
     EXPECT_FALSE(Utils::hasPausedSound);
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"voice paused", "voice resumed"}));
+    EXPECT_FALSE(isPlayingSpeech) << "the hold is released";
 }
 
 TEST(Lifecycle, APlaybackEndResumesTheMusicAndFlagsTheMapSceneOnlyWhenOneExists) {
@@ -111,8 +118,12 @@ TEST(Lifecycle, TheRunnersShutdownClosesALiveConnectionAndEndsTheDirector) {
 }
 
 TEST(Lifecycle, ReturnLoginWithAndWithoutMainRole) {
-    struct Case { bool withRole; bool leaveSent; };
-    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    LoopbackPeer peer;
+    NetManager::g_connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(support::pumpUntil(
+        [] { return NetManager::_gNetManager->getState() == NetManager::NETSTATE_CONNECTED; }));
+    struct Case { bool withRole; size_t framesAfter; };
+    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
         SCOPED_TRACE(c.withRole);
         director()->runWithScene(eng::Scene::create());
         if (c.withRole) {
@@ -124,12 +135,21 @@ TEST(Lifecycle, ReturnLoginWithAndWithoutMainRole) {
         eng::LogCapture capture;
         returnLogin();
         eng::headless::step();
-        EXPECT_EQ(capture.contains("send leave game: role 77"), c.leaveSent);
+        if (c.framesAfter) {
+            ASSERT_TRUE(peer.waitForFrames(c.framesAfter));
+        } else {
+            support::pumpFor(120);
+        }
+        EXPECT_EQ(peer.frames().size(), c.framesAfter);
         EXPECT_TRUE(capture.contains("voice stopped"));
         EXPECT_FALSE(VelmoraWorld::hasInstance()) << "the world graph is torn down";
         EXPECT_TRUE(showsStartScreen());
         GlobalData::freeMainRole();
     }
+    // The leave-game message: length 6, code 0x0004, the role id.
+    ASSERT_EQ(peer.frames().size(), 1u);
+    EXPECT_TRUE(peer.frames()[0] == std::string("\0\0\0\x06\0\x04\0\0\0\x4d", 10));
+    NetManager::g_close();
 }
 
 TEST(Lifecycle, TearDownToleratesEmptyTables) {
