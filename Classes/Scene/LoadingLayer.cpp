@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Scene/ProgressBar.h"
 #include "Util/VisibleRect.h"
+#include "gui/QNHealthBar.h"
 #include "gui/QNLableTTF.h"
 #include "eng/FadeIn.h"
 #include "eng/FadeOut.h"
 #include "eng/Log.h"
+#include "eng/Scale9Sprite.h"
 #include "eng/Sprite.h"
 
 LoadingLayer* LoadingLayer::s_current = nullptr;
@@ -53,7 +54,11 @@ bool LoadingLayer::build() {
     }
     barX_ = static_cast<int>(left + 80);
     barY_ = static_cast<int>(bottom + 17);
-    if ((bar_ = ProgressBar::create("gui/loding_bar.png", kBarWidth))) {
+    if (eng::Scale9Sprite* fill = eng::Scale9Sprite::create("gui/loding_bar.png")) {
+        int height = static_cast<int>(fill->getOriginalSize().height);
+        bar_ = QNHealthBar::nodeWithSprite(nullptr, fill, 0, kBarWidth, height, "", 0);
+    }
+    if (bar_) {
         bar_->setAnchorPoint(eng::Vec2(0, 0));
         bar_->setPosition(eng::Vec2(static_cast<float>(barX_), static_cast<float>(barY_)));
         addChild(bar_, 1);
@@ -94,7 +99,7 @@ void LoadingLayer::updateProgress(float) {
 
 void LoadingLayer::setPercent(int p) {
     percent_ = p;
-    if (bar_) ProgressBar::setPercent(bar_, p);
+    if (bar_) bar_->setPercent(p);
     // The cursor marks the bar's end, which a value outside 0..100 would leave.
     int shown = std::clamp(p, 0, 100);
     if (cursor_)
@@ -108,7 +113,7 @@ void LoadingLayer::setPercent(int p) {
 
 void LoadingLayer::setBarVisible(bool on) {
     barVisible_ = on;
-    for (eng::Node* n : {static_cast<eng::Node*>(label_), static_cast<eng::Node*>(barBackground_), bar_,
+    for (eng::Node* n : {static_cast<eng::Node*>(label_), static_cast<eng::Node*>(barBackground_), static_cast<eng::Node*>(bar_),
                          static_cast<eng::Node*>(cursor_)})
         if (n) n->setVisible(on);
 }

@@ -5,6 +5,7 @@ namespace eng {
 class Node;
 class Sprite;
 }
+class QNHealthBar;
 class QNLableTTF;
 
 // The loading cover: two backgrounds that cross-fade every 5 s, and a progress bar with a
@@ -40,7 +41,7 @@ public:
     // The bar's left and bottom edge in layer coordinates.
     int getBarX() const { return barX_; }
     int getBarY() const { return barY_; }
-    eng::Node* getBar() const { return bar_; }
+    QNHealthBar* getBar() const { return bar_; }
     eng::Sprite* getCursor() const { return cursor_; }
     QNLableTTF* getPercentLabel() const { return label_; }
 
@@ -57,7 +58,7 @@ private:
     bool fake_ = false;
     bool barVisible_ = true;
     int barX_ = 0, barY_ = 0;
-    eng::Node* bar_ = nullptr;          // children of the layer, or null when a picture is missing
+    QNHealthBar* bar_ = nullptr;  // children of the layer, or null when a picture is missing
     eng::Sprite* cursor_ = nullptr;
     eng::Sprite* barBackground_ = nullptr;
     QNLableTTF* label_ = nullptr;

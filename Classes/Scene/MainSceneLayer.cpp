@@ -70,6 +70,7 @@ void MainSceneLayer::connectServerCB(float) {
         }
     }
     phase_ = 0;
+    versionSent_ = false;
     NetManager::g_connect(ServerHost::get().c_str(), ServerHost::updatePort());
     becomeNetDelegate();
 }
@@ -102,8 +103,8 @@ void MainSceneLayer::showExitBox() {
     auto* box = new Tlv_msgbox();  // a builder; autoreleased by its base
     box->setText(getStringCopy(kExitBoxText));
     box->setOkCaption(getStringCopy(Tlv_msgbox::kOkCaption));
-    auto* exit = new Tlv_callFunCode(kExitGameCode, 0, 0, 0, 0, 0);  // autoreleased
-    box->setOkScript(exit->getTlvData(), exit->getTlvDatalen());
+    Tlv_callFunCode exit(kExitGameCode, 0, 0, 0, 0, 0);
+    box->setOkScript(exit.getTlvData(), exit.getTlvDatalen());
     box->run();
 }
 
@@ -118,7 +119,9 @@ void MainSceneLayer::onStateChange(NetManager::NETSTATE state) {
         if (phase_ == 1) {
             NetManager::g_delDelegate();
             replaceScene(LoginSceneLayer::scene());
-        } else {
+        } else if (!versionSent_) {
+            // A repeated report of the same connection must not ask twice.
+            versionSent_ = true;
             MyAssetsManager::sendUpdateResultToServer();
             Tlv_waitMsgbox::show("正在检查版本更新", 60);
             update_uploadVersionInfo();

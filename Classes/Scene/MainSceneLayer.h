@@ -53,4 +53,5 @@ private:
     LoadingLayer* loading_ = nullptr;   // child
     MyAssetsManager* manager_ = nullptr;  // child
     int phase_ = 0;
+    bool versionSent_ = false;
 };
