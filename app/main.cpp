@@ -1,7 +1,5 @@
 // Desktop entry: plays the host's part and runs the frame loop, in a window (SDL) or
 // headless.
-#include <CLI/CLI.hpp>
-
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CommandLine.h"
 #include "Common/ServerHost.h"
 #include "NativeEntry.h"
 #include "eng/Application.h"
@@ -45,48 +44,21 @@ void addPlaceholderPictures() {
 
 int main(int argc, char** argv) {
     eng::headless::RunOptions opts;
-    std::string backend = displayPresent() ? "sdl" : "headless";
-    std::string screenshot, server;
-    bool fast = false, realtime = false;
-    int updatePort = 0, loginPort = 0;
-    CLI::App cli{"The game client. Without --server it talks to the update service and the login gateway on "
-                 "VELMORA_SERVER_HOST, the setting velmora_server_host, or 127.0.0.1."};
-    cli.add_option("--backend", backend, "sdl opens a window (the default when a display is present), headless "
-                                         "draws nothing")
-        ->check(CLI::IsMember({"sdl", "headless"}));
-    cli.add_option("--frames", opts.maxFrames, "stop after N frames; 0 (the default) runs until the window is "
-                                               "closed or the process is stopped")
-        ->check(CLI::Range(0, INT_MAX));
-    cli.add_flag("--fast", fast, "run frames back to back instead of at 60 per second");
-    cli.add_option("--screenshot", screenshot, "render offscreen (no display needed) and write the last frame as "
-                                               "a PNG; frames run back to back unless --realtime");
-    cli.add_flag("--realtime", realtime, "keep frames at 60 per second with --screenshot, so that network "
-                                         "replies and timers have the time they take");
-    cli.add_option(ServerHost::kFlag, server, "the host of the update service and the login gateway")
-        ->check([](const std::string& v) {
-            return ServerHost::isValid(v) ? std::string() : std::string("not a host name or address: ") + v;
-        });
-    cli.add_option("--update-port", updatePort, "the update service's port (else VELMORA_UPDATE_PORT, the "
-                                                "setting velmora_update_port, or 8999)")
-        ->check(CLI::Range(1, 65535));
-    cli.add_option("--login-port", loginPort, "the login gateway's port (else VELMORA_LOGIN_PORT, the setting "
-                                              "velmora_login_port, or 8000)")
-        ->check(CLI::Range(1, 65535));
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+    CommandLine cl;
+    cl.backend = displayPresent() ? "sdl" : "headless";
+    CommandLine::Result parsed = CommandLine::parse(argc, argv, cl);
+    if (!parsed.run) {
+        std::fputs(parsed.output.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
     }
-    if (fast && realtime) {
-        std::fprintf(stderr, "velmora: --fast and --realtime exclude each other\n");
-        return 2;
-    }
-    opts.realTime = !fast;
-    if (!server.empty()) ServerHost::setCommandLineHost(server);
-    ServerHost::setCommandLinePorts(updatePort, loginPort);
+    std::string backend = cl.backend, screenshot = cl.screenshot;
+    opts.maxFrames = cl.frames;
+    opts.realTime = !cl.fast;
+    if (!cl.server.empty()) ServerHost::setCommandLineHost(cl.server);
+    ServerHost::setCommandLinePorts(cl.updatePort, cl.loginPort);
     if (!screenshot.empty()) {
         backend = "sdl";
-        opts.realTime = realtime;  // a picture of frame N need not wait for it, unless asked
+        opts.realTime = cl.realtime;  // a picture of frame N need not wait for it, unless asked
         if (opts.maxFrames <= 0) opts.maxFrames = 1;
     }
     std::signal(SIGINT, onSignal);

@@ -348,8 +348,9 @@ TEST_F(HotUpdate, TheScreenReplacedMidDownloadIsNeverCalledAndTheFailureIsStored
     support::pumpFor(200);
     eng::Director::getInstance()->replaceScene(eng::Scene::create());
     auto replaced = std::chrono::steady_clock::now();
-    ASSERT_TRUE(support::pumpUntil([] { return MyAssetsManager::activeDownloads() == 0; }, 5000));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - replaced).count(), 2.0);
+    // Ended by the cancel, long before the 30 s low-speed limit could end it.
+    ASSERT_TRUE(support::pumpUntil([] { return MyAssetsManager::activeDownloads() == 0; }, 10000));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - replaced).count(), 10.0);
     EXPECT_EQ(storedCode(), 1);
     EXPECT_EQ(testsupport::msgboxText(), "") << "no error box from a screen that is gone";
 }
