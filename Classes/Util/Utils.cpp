@@ -16,6 +16,7 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/velmora_battleHandlers.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_chat.h"
 #include "Net/velmora_login.h"
@@ -74,7 +75,7 @@ void Utils::initPlatformServices() {
     steps.clearPlayingFlag = [] { isPlayingSpeech = false; };
     steps.resumeMusic = [] { Utils::resumeMusic(); };
     steps.markSpeechDone = [] {
-        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = 1;
+        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = true;
     };
     JniUtil::setPlaybackEndSteps(std::move(steps));
 }
@@ -83,6 +84,7 @@ void Utils::unInitGameGlobalValues() {
     protocolTablesDeinit();
     chatStoreDeinit();
     PackageLayer::freePackageGrids();
+    velmora_freePendingPkRound();
     if (VelmoraWorld::hasInstance()) VelmoraWorld::destroyInstance();
     statusNodeTreeRelease();
 }
