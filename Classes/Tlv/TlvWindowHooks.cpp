@@ -1,7 +1,10 @@
 #include "Tlv/TlvWindowHooks.h"
 
+#include "Tlv/Tlv_Npclist.h"
 #include "Tlv/Tlv_editbox.h"
 #include "Tlv/Tlv_list.h"
+#include "Tlv/Tlv_menu.h"
+#include "Tlv/Tlv_msgboxBmp.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "Tlv/Tlv_text.h"
 #include "Util/velmora_mem.h"
@@ -16,10 +19,10 @@ TlvWindowHooks defaults() {
     h.showText = &Tlv_text::show;
     h.showList = &Tlv_list::show;
     h.showEditBox = &Tlv_editbox::show;
-    h.showMenu = [](const char*, int len) { noWindow("menu", len); };
-    h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
+    h.showMenu = &Tlv_menu::show;
+    h.showMsgboxBmp = &Tlv_msgboxBmp::show;
     h.showLayer = [](const char*, int len) { noWindow("node-tree", len); };
-    h.showNpclist = [](const char*, int len) { noWindow("NPC option", len); };
+    h.showNpclist = &Tlv_Npclist::show;
     h.runLocalFunc = &Tlv_runLocalFunc;
     h.showGuide = [](int nodeId, char* text, int n) {
         eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
