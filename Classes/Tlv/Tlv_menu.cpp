@@ -28,7 +28,7 @@ int Tlv_menu::getTlvDatalen() { return itemTotal(kFixedBytes, false, kKind); }
 char* Tlv_menu::getTlvData() {
     int total = getTlvDatalen();
     if (total < 0) return nullptr;
-    char* item = TLV_PACK_ITEM(total, ">Hibb", SVRCTRL_TAG_MENU, total - 6, 0, static_cast<int>(items.size()));
+    char* item = TLV_PACK_ITEM(total, ">HiBB", SVRCTRL_TAG_MENU, total - 6, 0, static_cast<int>(items.size()));
     return withEntries(item, total, false);
 }
 
