@@ -20,6 +20,7 @@ struct Tracker {
     std::map<uintptr_t, std::string> records;  // ordered: the report lists addresses ascending
     std::vector<std::string> warnings;
     VelmoraHeapAlloc alloc = &std::malloc;
+    VelmoraBadFreeHandler badFree = nullptr;
 };
 
 Tracker& tracker() {
@@ -62,10 +63,17 @@ bool forgetAddress(uintptr_t key, const char* file, int line) {
         return true;
     }
     t.warnings.push_back(formatText("freed the address without malloc at: FILE:%s,LINE:%d\r\n", orEmpty(file), line));
+    if (t.badFree) t.badFree(file, line);
     return false;
 }
 
 } // namespace
+
+VelmoraBadFreeHandler velmora_setBadFreeHandler(VelmoraBadFreeHandler handler) {
+    VelmoraBadFreeHandler previous = tracker().badFree;
+    tracker().badFree = handler;
+    return previous;
+}
 
 void* velmora_mallocEx(int size, const char* file, int line) {
     if (size < 1) return nullptr;

@@ -25,6 +25,12 @@ char* getStringCopy(const char* s);
 // 0 for null.
 int velmora_strlen(const char* s);
 
+// What a free (or removal) of an address the tracker does not know does besides its
+// warning: a double free shows up this way. Nothing in the product; test and fuzz builds
+// install a handler that fails there. Null puts back doing nothing; returns the previous.
+using VelmoraBadFreeHandler = void (*)(const char* file, int line);
+VelmoraBadFreeHandler velmora_setBadFreeHandler(VelmoraBadFreeHandler handler);
+
 // Where blocks come from (std::malloc unless replaced); returns the previous source.
 // Lets tests make allocations fail.
 using VelmoraHeapAlloc = void* (*)(size_t);
