@@ -25,7 +25,7 @@ constexpr int kWorkers = 8;
     std::atomic<bool> go{false};
     std::atomic<int> ranOnMain{0}, ranElsewhere{0};
     std::vector<host::DesktopHost*> hosts(kWorkers, nullptr);
-    std::vector<bool> workerIsMain(kWorkers, true);
+    std::vector<int> workerIsMain(kWorkers, 1);  // not vector<bool>: its elements share words
     JniUtil::PlaybackEndSteps steps;
     steps.clearPlayingFlag = [&] { (eng::isMainThread() ? ranOnMain : ranElsewhere)++; };
     JniUtil::setPlaybackEndSteps(steps);
