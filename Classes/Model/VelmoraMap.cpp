@@ -460,6 +460,7 @@ void VelmoraMap::findPath(bool canFly, int x0, int y0, int x1, int y1, int* coun
     velmoraPointSt* dummyPoints = nullptr;
     if (!count) count = &dummyCount;
     if (!points) points = &dummyPoints;
+    if (pathFunction_) return pathFunction_(canFly, x0, y0, x1, y1, count, points, withStart);
     *count = 0;
     *points = nullptr;
     if (!grid_) return;

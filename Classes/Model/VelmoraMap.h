@@ -62,6 +62,11 @@ public:
     // to the nearest walkable cell's centre when it lies in a blocked cell). Count 0 and no
     // array when there is none.
     void findPath(bool canFly, int x0, int y0, int x1, int y1, int* count, velmoraPointSt** points, bool withStart);
+    // A search of its own can stand in for the grid's (tests and benchmarks of the roles that
+    // walk, which need no grid file); null restores the grid's search.
+    using PathFunction = void (*)(bool canFly, int x0, int y0, int x1, int y1, int* count, velmoraPointSt** points,
+                                  bool withStart);
+    static void setPathFunction(PathFunction f) { pathFunction_ = f; }
 
     // Nodes come from a pool the map owns; initFindPath recycles all of them.
     void initFindPath();
@@ -126,6 +131,8 @@ private:
     bool neighbourClear(int c, int r, int dc, int dr);
     bool visited(int c, int r) const { return stamps_[r * columns_ + c] == generation_; }
     void markVisited(const PathPointSt* n) { stamps_[n->row * columns_ + n->column] = generation_; }
+
+    static inline PathFunction pathFunction_ = nullptr;
 
     char* name_ = nullptr;
     int hintCount_ = 0;

@@ -62,6 +62,9 @@ public:
     static constexpr int kTitleLabelTag = 3;
 
     bool isMoving() const { return path_ != nullptr; }
+    // The path being walked, and its point count (0 when standing).
+    const velmoraPointSt* getPath() const { return path_; }
+    int getPathCount() const { return pathCount_; }
 
     int8_t kind = 0;
     uint8_t isMainRole = 0;

@@ -14,6 +14,7 @@
 #include "Net/Velmora_Protocal_1_7.h"
 
 class VelmoraReader;
+class GameSceneRoleLayer;
 
 struct VelmoraSimpleRole {
     int32_t roleId;
@@ -128,7 +129,8 @@ extern Velmora_QuickStartSt* g_quickstart;
 int velmora_send_leaveGame(int32_t roleId);
 int velmora_send_1_1(const char* account, int32_t roleId);
 int velmora_send_1_3(const char* account, int32_t serverId);
-int velmora_send_1_4(const char* account, int32_t roleType, const char* nickname, const char* empty, const char* imei);
+// Parameters as the role creation screen passes them; on the wire the role type comes second.
+int velmora_send_1_4(const char* account, const char* nickname, int32_t roleType, const char* empty, const char* imei);
 int velmora_send_1_5(int32_t roleId);
 int velmora_send_1_8(int32_t a, int32_t b, int8_t c, int16_t d, int16_t e);
 int velmora_send_1_9(int32_t roleId);
@@ -153,6 +155,9 @@ int velmora_receive_1_42(const char* data, long len, Velmora_Protocal_1_42* out)
 bool velmora_readAreaRole(VelmoraReader& in, Velmora_AreaRoleInfo& e);
 bool velmora_readAreaNpcWide(VelmoraReader& in, Velmora_AreaNpcInfo& e);
 bool velmora_readAreaNpcNarrow(VelmoraReader& in, Velmora_AreaNpcInfo& e);
+// Puts an entry's role or NPC on the shown map; the role takes the entry's texts over.
+void velmora_addAreaRole(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaRoleInfo& e);
+void velmora_addAreaNpc(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaNpcInfo& e);
 // The smallest wire sizes of those entries.
 constexpr size_t kAreaRoleWireSize = 31;
 constexpr size_t kAreaNpcWideWireSize = 27;

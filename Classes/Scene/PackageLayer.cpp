@@ -2,8 +2,10 @@
 
 #include "Net/velmora_item.h"
 #include "Util/velmora_mem.h"
+#include "eng/Log.h"
 
 PackageLayer* PackageLayer::s_instance = nullptr;
+VelmoraPackageGridSt* PackageLayer::s_grids = nullptr;
 
 PackageLayer* PackageLayer::getInstance() { return s_instance; }
 
@@ -27,12 +29,36 @@ PackageLayer* PackageLayer::create(PackageType type) {
     return layer;
 }
 
-// The list is filled by updatePackageGridList, which arrives with the inventory's records;
-// until then it is always empty.
-void PackageLayer::freePackageGrids() {}
+void PackageLayer::freePackageGrids() {
+    while (VelmoraPackageGridSt* g = s_grids) {
+        s_grids = g->next;
+        VELMORA_FREE(g->info);
+        VELMORA_FREE(g);
+    }
+}
 
-// No grid list is kept yet: the texts it would take over are freed.
 void PackageLayer::updatePackageGridList(int16_t count, VelmoraPackageGridSt* grids) {
     if (!grids) return;
-    for (int i = 0; i < count; ++i) VELMORA_FREE(grids[i].info);
+    for (int i = 0; i < count; ++i) {
+        VelmoraPackageGridSt& in = grids[i];
+        VelmoraPackageGridSt** tail = &s_grids;
+        while (*tail && (*tail)->gridId != in.gridId) tail = &(*tail)->next;
+        VelmoraPackageGridSt* cell = *tail;
+        if (!cell) {
+            cell = static_cast<VelmoraPackageGridSt*>(VELMORA_MALLOC(sizeof(VelmoraPackageGridSt)));
+            if (!cell) {
+                eng::log("inventory cell %d dropped: no memory", in.gridId);
+                VELMORA_FREE(in.info);
+                in.info = nullptr;
+                continue;
+            }
+            *tail = cell;
+        } else if (cell->info != in.info) {
+            VELMORA_FREE(cell->info);
+        }
+        VelmoraPackageGridSt* next = cell->next;
+        *cell = in;
+        cell->next = next;
+        in.info = nullptr;
+    }
 }

@@ -38,15 +38,20 @@ public:
     static PackageLayer* getInstance();
     // Frees the grid list and clears its head; an empty list is a no-op.
     static void freePackageGrids();
-    // Merges decoded cells into the grid list, taking over their info texts; the caller
+    // Merges decoded cells into the grid list by grid id: a listed cell takes the record's
+    // fields in place (its old info text freed), any other is appended as a copy. The list
+    // takes over every record's info text (the record's pointer is cleared); the caller
     // keeps and frees the array.
     static void updatePackageGridList(int16_t count, VelmoraPackageGridSt* grids);
+    // The first cell of the grid list, in arrival order through next; null when empty.
+    static const VelmoraPackageGridSt* getPackageGrids() { return s_grids; }
     // Reloads the open panel from the grid list.
     void updateData() {}
 
 private:
     explicit PackageLayer(PackageType type);
     static PackageLayer* s_instance;
+    static VelmoraPackageGridSt* s_grids;
     PackageType type_;
     int feedPetA_ = 0, feedPetB_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/velmora_battleHandlers.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_chat.h"
 #include "Net/velmora_login.h"
@@ -83,6 +84,7 @@ void Utils::unInitGameGlobalValues() {
     protocolTablesDeinit();
     chatStoreDeinit();
     PackageLayer::freePackageGrids();
+    velmora_freePendingPkRound();
     if (VelmoraWorld::hasInstance()) VelmoraWorld::destroyInstance();
     statusNodeTreeRelease();
 }

@@ -20,40 +20,12 @@ std::string be32(int32_t v) {
     auto u = static_cast<uint32_t>(v);
     return {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8), static_cast<char>(u)};
 }
-// Lines of the handlers that other work still has to write.
-size_t pendingHandlerLines(const eng::LogCapture& log) {
-    return log.count("not decoded yet") + log.count("not handled yet");
-}
-
-struct Route {
-    unsigned short code;
-    const char* handler;
-};
-
-// Family 1 (0x0602, 0x10xx) is no longer a placeholder; its routes are checked through what
-// each message does (tests/Net/LoginMessagesTest.cpp).
-const Route kRoutes[] = {
-    // 0x0008 and 0x0507 are decoded: their tests send them through the dispatcher.
-    // The role information, contact, private message, chat, shop and gang codes are decoded:
-    // their tests send them through the dispatcher (tests/Net/ContactListsTest.cpp and beside it).
-    {0x131C, "velmora_receive_4_14:"},
-    {0x1102, "velmora_msgParse_map: 0x1102"},
-    {0x1104, "velmora_msgParse_map: 0x1104"},   {0x110C, "velmora_msgParse_map: 0x110C"},
-    {0x1202, "velmora_msgParse_map: 0x1202"},   {0x1206, "velmora_msgParse_map: 0x1206"},
-    {0x120A, "velmora_msgParse_map: 0x120A"},   {0x1216, "velmora_msgParse_map: 0x1216"},
-    {0x1218, "velmora_msgParse_map: 0x1218"},   {0x121A, "velmora_msgParse_map: 0x121A"},
-    {0x1402, "velmora_receive_5_1:"},
-};
 } // namespace
 
-TEST(Dispatch, EveryRoutedCodeReachesItsHandlerOnce) {
-    for (const Route& r : kRoutes) {
-        eng::LogCapture log;
-        EXPECT_EQ(parse(r.code, "\x01\x02\x03"), 0);
-        EXPECT_EQ(log.count(r.handler), 1u) << std::hex << r.code;
-        EXPECT_EQ(pendingHandlerLines(log), 1u) << std::hex << r.code << " reached one handler only";
-    }
-}
+// Every routed code has its decoder or handler now; each route is checked through what its
+// message does (tests/Net/LoginMessagesTest.cpp, ContactListsTest.cpp and beside them, and
+// MapHandlersTest.cpp, BattleHandlersTest.cpp, NpcItemMessagesTest.cpp for the map, battle,
+// NPC-mark and inventory codes).
 
 TEST(Dispatch, UnroutedAndSilentCodesChangeNothing) {
     velmora_mySmallMoney = 17;
