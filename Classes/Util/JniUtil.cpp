@@ -372,9 +372,11 @@ void JniUtil::stopPlayingRecord() {
     r.viaJava ? javaVoid(r, kStopPlayingRecord) : desktop().stopPlayingRecord();
 }
 
-void JniUtil::setupApk(const std::string& path) {
+bool JniUtil::setupApk(const std::string& path) {
     Route r = routeOfThisThread();
-    r.viaJava ? javaVoid(r, kSetupApk, &path) : desktop().setupApk(path);
+    if (!r.viaJava) return desktop().setupApk(path);
+    javaVoid(r, kSetupApk, &path);
+    return true;
 }
 
 #if VELMORA_JNI
