@@ -18,6 +18,7 @@ void velmora_freeEx(void* ptr, const char* file, int line);
 void addClassAddrEx(const void* addr, const char* file, int line);
 void removeClassAddrEx(const void* addr, const char* file, int line);
 // Logs every warning, then every address still recorded (ascending), and empties both.
+// A later free of a listed address releases it quietly: owners may go after the report.
 void velmora_showMemLeak();
 
 // A tracked copy with two zero bytes behind it; null for a null or empty string.

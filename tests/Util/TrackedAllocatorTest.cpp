@@ -113,6 +113,22 @@ TEST(TrackedAllocator, ABadFreeFailsTheTestThatDoesIt) {
     takeAllocationReport();  // the two warnings, checked above
 }
 
+// The exit report is printed while the screens still live: what it listed may be freed
+// after it, once, without a warning; a second free is still one.
+TEST(TrackedAllocator, WhatTheReportListedMayBeFreedOnceAfterIt) {
+    static int object = 0;
+    void* block = velmora_mallocEx(16, "Classes/Late", 1);
+    addClassAddrEx(&object, "Classes/LateObject", 2);
+    EXPECT_EQ(takeAllocationReport().size(), 4u);
+    velmora_freeEx(block, "t", 3);  // released: ASan would report the block as leaked otherwise
+    removeClassAddrEx(&object, "t", 4);
+    EXPECT_EQ(takeAllocationReport(), (std::vector<std::string>{kWarn, kLeak}));
+    test_support::BadFreesExpected onPurpose;
+    removeClassAddrEx(&object, "Classes/Again", 5);
+    EXPECT_EQ(onPurpose.count(), 1);
+    takeAllocationReport();
+}
+
 TEST(TrackedAllocator, LongPathsAreCutTo255Characters) {
     std::string path(400, 'a');
     addClassAddrEx(&path, path.c_str(), 1);

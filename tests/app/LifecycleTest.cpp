@@ -19,6 +19,7 @@
 #include "Scene/MainSceneLayer.h"
 #include "Util/JniUtil.h"
 #include "Util/Utils.h"
+#include "Util/velmora_mem.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
@@ -199,16 +200,10 @@ TEST(Lifecycle, ExitGamePrintsTheReportBeforeTheEnd) {
     ASSERT_NE(leakHead, lines.end());
     EXPECT_LT(warn, leakHead);
     EXPECT_NE(std::find(leakHead, lines.end(), "FILE:Classes/Util/Utils,LINE:503"), lines.end());
-    {
-        // The start screen's record went with the report; its layer now frees unrecorded.
-        test_support::BadFreesExpected afterTheReport;
-        eng::headless::step();
-        EXPECT_TRUE(director()->hasEnded());
-        director()->reset();
-        EXPECT_GE(afterTheReport.count(), 1);
-    }
-    std::free(leak);
-    test_support::takeAllocationReport();
+    // The start screen's record went with the report: its layer now goes quietly.
+    eng::headless::step();
+    EXPECT_TRUE(director()->hasEnded());
+    VELMORA_FREE(leak);
 }
 
 namespace {
