@@ -6,9 +6,11 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "Common/GlobalData.h"
 #include "Net/ServerListInfo.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/ServerListSceneLayer.h"
 #include "Tlv/Tlv_msgbox.h"
@@ -50,8 +52,7 @@ void sendRequest(int code, Fill fill) {
         eng::log("account request %d of %zu bytes is too long, not sent", code, len);
         return;
     }
-    int j = static_cast<int>(len);
-    send_pack(ACCOUNT_REQUEST_CODE, ">Hp", 2 + j, j, buf.GetString());
+    velmora::table::account_request.send(std::string_view(buf.GetString(), len));
 }
 
 const rapidjson::Value* member(const rapidjson::Value& obj, const char* key) {

@@ -8,10 +8,7 @@
 template <class T, class ReadEntry, class FreeEntry>
 bool velmora_readCounted(VelmoraReader& in, long long count, size_t minWireSize, T*& out, ReadEntry readEntry,
                          FreeEntry freeEntry) {
-    out = nullptr;
-    if (!in.ok()) return false;
-    if (count < 1) return true;
-    return in.list(count, minWireSize, out, readEntry, freeEntry);
+    return in.list(count, minWireSize, out, readEntry, freeEntry, VelmoraReader::Negative::empty);
 }
 
 // Frees the entries of a counted array and the array; the pointer is left null.

@@ -8,6 +8,7 @@
 #include "Model/VelmoraNpcRole.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneMapLayer.h"
@@ -30,23 +31,21 @@
 Velmora_QuickStartSt* g_quickstart = nullptr;
 
 namespace {
-int textLen(const char* s) { return velmora_strlen(s); }
-
 bool readHint(VelmoraReader& in, VelmoraMapHint& h) {
-    return in.read(">iiBBBbp", &h.x, &h.y, &h.r, &h.g, &h.b, &h.textLen, &h.text);
+    return in.read<">iiBBBbp">(&h.x, &h.y, &h.r, &h.g, &h.b, &h.textLen, &h.text);
 }
 void freeHint(VelmoraMapHint& h) { VELMORA_FREE(h.text); }
 
 bool readEffect(VelmoraReader& in, VelmoraMapEffect& e) {
     int8_t len = 0;
-    return in.read(">iibp", &e.x, &e.y, &len, &e.name);
+    return in.read<">iibp">(&e.x, &e.y, &len, &e.name);
 }
 void freeEffect(VelmoraMapEffect& e) { VELMORA_FREE(e.name); }
 
 bool readServer(VelmoraReader& in, Velmora_ServerSt& s) {
     int8_t nameLen = 0;
     int16_t ipLen = 0, msgLen = 0;
-    return in.read(">ibphpibbbhp", &s.id, &nameLen, &s.serverName, &ipLen, &s.ip, &s.port, &s.isNewServer,
+    return in.read<">ibphpibbbhp">(&s.id, &nameLen, &s.serverName, &ipLen, &s.ip, &s.port, &s.isNewServer,
                    &s.hotValue, &s.serverState, &msgLen, &s.stopMsg);
 }
 void freeServer(Velmora_ServerSt& s) {
@@ -59,7 +58,7 @@ constexpr size_t kServerWireSize = 16;
 bool readSimpleRole(VelmoraReader& in, VelmoraSimpleRole& r) {
     int16_t nameLen = 0;
     int8_t levelLen = 0, lookLen = 0;
-    if (!in.read(">ihpbpbpi", &r.roleId, &nameLen, &r.name, &levelLen, &r.level, &lookLen, &r.lookType, &r.faction))
+    if (!in.read<">ihpbpbpi">(&r.roleId, &nameLen, &r.name, &levelLen, &r.level, &lookLen, &r.lookType, &r.faction))
         return false;
     eng::log("type=%s", r.lookType);
     return true;
@@ -125,7 +124,7 @@ void logServers(const Velmora_Protocal_1_11& list) {
 }
 
 bool readServerList(VelmoraReader& in, Velmora_Protocal_1_11* out) {
-    return in.read(">h", &out->count) && in.list(out->count, kServerWireSize, out->servers, readServer, freeServer);
+    return in.read<">h">(&out->count) && in.list(out->count, kServerWireSize, out->servers, readServer, freeServer, VelmoraReader::Negative::refused);
 }
 
 // ---- handling -------------------------------------------------------------------------
@@ -213,7 +212,7 @@ void nameAndTitle(const char* body, long len) {
     int32_t nameLen = 0, titleLen = 0;
     char* name = nullptr;
     char* title = nullptr;
-    bool ok = in.read(">ipip", &nameLen, &name, &titleLen, &title);
+    bool ok = in.read<">ipip">(&nameLen, &name, &titleLen, &title);
     VelmoraRole* me = GlobalData::getMainRole();
     if (!ok || !me) {
         VELMORA_FREE(name);
@@ -274,20 +273,20 @@ void velmora_addAreaNpc(GameSceneRoleLayer* layer, int32_t mapId, Velmora_AreaNp
 
 bool velmora_readAreaRole(VelmoraReader& in, Velmora_AreaRoleInfo& e) {
     int16_t lookLen = 0, overlayLen = 0;
-    return in.read(">iiihphpBBBIipip", &e.roleId, &e.x, &e.y, &lookLen, &e.look, &overlayLen, &e.overlayLook, &e.r,
+    return in.read<">iiihphpBBBIipip">(&e.roleId, &e.x, &e.y, &lookLen, &e.look, &overlayLen, &e.overlayLook, &e.r,
                    &e.g, &e.b, &e.state, &e.nameLen, &e.name, &e.titleLen, &e.title);
 }
 
 bool velmora_readAreaNpcWide(VelmoraReader& in, Velmora_AreaNpcInfo& e) {
     int16_t lookLen = 0;
-    return in.read(">ibiiihpiip", &e.npcId, &e.kind, &e.taskState, &e.x, &e.y, &lookLen, &e.look, &e.facing,
+    return in.read<">ibiiihpiip">(&e.npcId, &e.kind, &e.taskState, &e.x, &e.y, &lookLen, &e.look, &e.facing,
                    &e.nameLen, &e.name);
 }
 
 bool velmora_readAreaNpcNarrow(VelmoraReader& in, Velmora_AreaNpcInfo& e) {
     int8_t task = 0, facing = 0;
     int16_t x = 0, y = 0, lookLen = 0;
-    if (!in.read(">ibbhhhpbip", &e.npcId, &e.kind, &task, &x, &y, &lookLen, &e.look, &facing, &e.nameLen, &e.name))
+    if (!in.read<">ibbhhhpbip">(&e.npcId, &e.kind, &task, &x, &y, &lookLen, &e.look, &facing, &e.nameLen, &e.name))
         return false;
     e.taskState = task;
     e.x = x;
@@ -312,75 +311,55 @@ void velmora_freeAreaNpc(Velmora_AreaNpcInfo& e) {
 
 // ---- senders ----------------------------------------------------------------------------
 
-int velmora_send_leaveGame(int32_t roleId) { return send_pack(0x0004, ">i", 4, roleId); }
+namespace table = velmora::table;
+
+int velmora_send_leaveGame(int32_t roleId) { return table::send_leaveGame.send(roleId); }
 
 int velmora_send_1_1(const char* account, int32_t roleId) {
     eng::Rect r = VisibleRect::getVisibleRect();
-    int n = textLen(account);
-    return send_pack(0x1001, ">hpiiiii", 2 + n + 20, n, account, roleId, static_cast<int>(r.origin.x),
-                     static_cast<int>(r.origin.y), static_cast<int>(r.size.width), static_cast<int>(r.size.height));
+    return table::send_1_1.send(account, roleId, static_cast<int32_t>(r.origin.x), static_cast<int32_t>(r.origin.y),
+                                static_cast<int32_t>(r.size.width), static_cast<int32_t>(r.size.height));
 }
 
-int velmora_send_1_3(const char* account, int32_t serverId) {
-    int n = textLen(account);
-    return send_pack(0x1005, ">hpi", 2 + n + 4, n, account, serverId);
-}
+int velmora_send_1_3(const char* account, int32_t serverId) { return table::send_1_3.send(account, serverId); }
 
-int velmora_send_1_4(const char* account, int32_t roleType, const char* nickname, const char* empty, const char* imei) {
-    int a = textLen(account), b = textLen(nickname), c = textLen(empty), d = textLen(imei);
-    return send_hallState_pack(0x1007, ">hpihphphp", 2 + a + 4 + 2 + b + 2 + c + 2 + d, a, account, roleType, b,
-                               nickname, c, empty, d, imei);
+int velmora_send_1_4(const char* account, const char* nickname, int32_t roleType, const char* empty, const char* imei) {
+    return table::send_1_4.send(account, roleType, nickname, empty, imei);
 }
 
 int velmora_send_1_5(int32_t roleId) {
-    return send_pack(0x1009, ">ihi", 10, roleId, 0, GlobalData::getServerVersion());
+    return table::send_1_5.send(roleId, int16_t{0}, static_cast<int32_t>(GlobalData::getServerVersion()));
 }
 
-int velmora_send_1_8(int32_t a, int32_t b, int8_t c, int16_t d, int16_t e) {
-    return send_hallState_pack(0x100D, ">iibhh", 13, a, b, c, d, e);
-}
+int velmora_send_1_8(int32_t a, int32_t b, int8_t c, int16_t d, int16_t e) { return table::send_1_8.send(a, b, c, d, e); }
 
-int velmora_send_1_9(int32_t roleId) { return send_hallState_i(0x100F, roleId); }
+int velmora_send_1_9(int32_t roleId) { return table::send_1_9.send(roleId); }
 
-int velmora_send_1_11(const char* a, const char* b, int32_t c) {
-    int na = textLen(a), nb = textLen(b);
-    return send_pack(0x1015, ">hphpi", 2 + na + 2 + nb + 4, na, a, nb, b, c);
-}
+int velmora_send_1_11(const char* a, const char* b, int32_t c) { return table::send_1_11.send(a, b, c); }
 
-int velmora_send_1_13(int32_t roleId) { return send_hallState_i(0x1019, roleId); }
+int velmora_send_1_13(int32_t roleId) { return table::send_1_13.send(roleId); }
 
 int velmora_send_1_18(int32_t count, const int32_t* values) {
-    if (count < 0 || (count > 0 && !values) || count > (INT_MAX - 6) / 4 - 1) return -1;
-    int n = 2 + 4 + 4 * count;
-    char* body = msgPrepare(1, 0, n);
-    if (!body) return -1;
-    int pos = packBounded(body, n, ">Hi", 0x1023, count);
-    for (int32_t i = 0; i < count && pos > 0; ++i) {
-        int w = packBounded(body + pos, n - pos, ">i", values[i]);
-        pos = w < 0 ? -1 : pos + w;
-    }
-    if (pos != n) {
-        VELMORA_FREE(body - 4);
-        return -1;
-    }
-    msgSendPacket(1, body, 0, 0);
-    return 0;
+    if (count < 0 || (count > 0 && !values)) return -1;
+    return table::send_1_18.sendWith(
+        int64_t{4} * count,
+        [&](VelmoraFrame& f) {
+            for (int32_t i = 0; i < count; ++i) f.put<">i">(values[i]);
+        },
+        count);
 }
 
-int velmora_send_1_22(int32_t roleId) { return send_pack(0x102B, ">i", 4, roleId); }
+int velmora_send_1_22(int32_t roleId) { return table::send_1_22.send(roleId); }
 
 int velmora_send_1_24(int32_t roleId, int32_t mapId, int8_t line, int16_t x, int16_t y) {
-    return send_hallState_pack(0x102F, ">iibhh", 13, roleId, mapId, line, x, y);
+    return table::send_1_24.send(roleId, mapId, line, x, y);
 }
 
-int velmora_send_1_40(const char* account) {
-    int n = textLen(account);
-    return send_hallState_pack(0x1057, ">Hp", 2 + n, n, account);
-}
+int velmora_send_1_40(const char* account) { return table::send_1_40.send(account); }
 
-int velmora_send_1_44(int32_t roleId) { return send_pack(0x105D, ">i", 4, roleId); }
+int velmora_send_1_44(int32_t roleId) { return table::send_1_44.send(roleId); }
 
-int velmora_request_serverlist() { return send_pack(0x0601, ">i", 4, 1); }
+int velmora_request_serverlist() { return table::request_serverlist.send(int32_t{1}); }
 
 // ---- decoders -----------------------------------------------------------------------------
 
@@ -391,20 +370,20 @@ int velmora_receive_1_1(const char* data, long len, Velmora_Protocal_1_1* out) {
     int8_t textLen8 = 0;
     int16_t len16 = 0;
     Velmora_Protocal_1_1& r = *out;
-    bool ok = in.read(">iiibbb", &r.mapId, &r.mapResId, &r.flip, &r.mapFlag, &r.mapByte, &r.line) &&
-              in.read(">bp", &textLen8, &r.mapText) && in.read(">Iiii", &r.state, &r.roleId, &r.x, &r.y) &&
-              in.read(">hphpBBB", &len16, &r.look, &len16, &r.overlayLook, &r.r, &r.g, &r.b) &&
-              in.read(">ipip", &r.nameLen, &r.name, &r.titleLen, &r.title) &&
-              in.read(">iiiiII", &r.attributes[0], &r.attributes[1], &r.attributes[2], &r.attributes[3],
+    bool ok = in.read<">iiibbb">(&r.mapId, &r.mapResId, &r.flip, &r.mapFlag, &r.mapByte, &r.line) &&
+              in.read<">bp">(&textLen8, &r.mapText) && in.read<">Iiii">(&r.state, &r.roleId, &r.x, &r.y) &&
+              in.read<">hphpBBB">(&len16, &r.look, &len16, &r.overlayLook, &r.r, &r.g, &r.b) &&
+              in.read<">ipip">(&r.nameLen, &r.name, &r.titleLen, &r.title) &&
+              in.read<">iiiiII">(&r.attributes[0], &r.attributes[1], &r.attributes[2], &r.attributes[3],
                       &r.attributes[4], &r.attributes[5]) &&
-              in.read(">i", &r.roleCount) &&
-              in.list(r.roleCount, kAreaRoleWireSize, r.roles, velmora_readAreaRole, velmora_freeAreaRole) &&
-              in.read(">i", &r.npcCount) &&
-              in.list(r.npcCount, kAreaNpcWideWireSize, r.npcs, velmora_readAreaNpcWide, velmora_freeAreaNpc) &&
-              in.read(">i", &r.hintCount) && in.list(r.hintCount, 12, r.hints, readHint, freeHint) &&
-              in.read(">hp", &len16, &r.text) && in.read(">i", &r.effectCount) &&
-              in.list(r.effectCount, 9, r.effects, readEffect, freeEffect) &&
-              in.read(">ii", &r.maxSpeechTime, &r.speechVolumePercent);
+              in.read<">i">(&r.roleCount) &&
+              in.list(r.roleCount, kAreaRoleWireSize, r.roles, velmora_readAreaRole, velmora_freeAreaRole, VelmoraReader::Negative::refused) &&
+              in.read<">i">(&r.npcCount) &&
+              in.list(r.npcCount, kAreaNpcWideWireSize, r.npcs, velmora_readAreaNpcWide, velmora_freeAreaNpc, VelmoraReader::Negative::refused) &&
+              in.read<">i">(&r.hintCount) && in.list(r.hintCount, 12, r.hints, readHint, freeHint, VelmoraReader::Negative::refused) &&
+              in.read<">hp">(&len16, &r.text) && in.read<">i">(&r.effectCount) &&
+              in.list(r.effectCount, 9, r.effects, readEffect, freeEffect, VelmoraReader::Negative::refused) &&
+              in.read<">ii">(&r.maxSpeechTime, &r.speechVolumePercent);
     if (ok) return 0;
     eng::log("velmora_receive_1_1: body of %ld bytes refused", len);
     velmora_clear_1_1(out);
@@ -432,9 +411,9 @@ int velmora_receive_1_3(const char* data, long len, Velmora_Protocal_1_3* out) {
     if (!out) return -1;
     std::memset(out, 0, sizeof *out);
     VelmoraReader in = VELMORA_READER(data, len);
-    bool ok = in.read(">ib", &out->serverVersion, &out->roleCount) &&
-              in.list(out->roleCount, 12, out->roles, readSimpleRole, freeSimpleRole) &&
-              in.read(">i", &out->trailing);
+    bool ok = in.read<">ib">(&out->serverVersion, &out->roleCount) &&
+              in.list(out->roleCount, 12, out->roles, readSimpleRole, freeSimpleRole, VelmoraReader::Negative::empty) &&
+              in.read<">i">(&out->trailing);
     if (ok) return 0;
     for (int i = 0; i < out->roleCount && out->roles; ++i) freeSimpleRole(out->roles[i]);
     VELMORA_FREE(out->roles);
@@ -455,7 +434,7 @@ int velmora_receive_1_11(const char* data, long len, Velmora_Protocal_1_11* out)
     VelmoraReader in = VELMORA_READER(data, len);
     int16_t skippedLen = 0;
     char* skipped = nullptr;
-    bool ok = in.read(">hp", &skippedLen, &skipped);
+    bool ok = in.read<">hp">(&skippedLen, &skipped);
     VELMORA_FREE(skipped);
     if (ok && readServerList(in, out)) return 0;
     velmora_clear_1_11(out);
@@ -476,10 +455,10 @@ int velmora_receive_1_18(const char* data, long len, Velmora_Protocal_1_18* out)
     VelmoraReader in = VELMORA_READER(data, len);
     auto readEntry = [](VelmoraReader& r, Velmora_Protocal_1_18_Entry& e) {
         int8_t n = 0;
-        return r.read(">bpi", &n, &e.text, &e.value);
+        return r.read<">bpi">(&n, &e.text, &e.value);
     };
     auto freeEntry = [](Velmora_Protocal_1_18_Entry& e) { VELMORA_FREE(e.text); };
-    if (in.read(">ii", &out->first, &out->count) && in.list(out->count, 5, out->entries, readEntry, freeEntry)) return 0;
+    if (in.read<">ii">(&out->first, &out->count) && in.list(out->count, 5, out->entries, readEntry, freeEntry, VelmoraReader::Negative::refused)) return 0;
     velmora_clear_1_18(out);
     return -1;
 }
@@ -497,19 +476,19 @@ int velmora_receive_1_21(const char* data, long len, Velmora_Protocal_1_21* out)
     std::memset(out, 0, sizeof *out);
     VelmoraReader in = VELMORA_READER(data, len);
     int8_t unused[2] = {};
-    if (!in.read(">ibbh", &out->mapId, &unused[0], &unused[1], &out->roleCount)) return -1;
+    if (!in.read<">ibbh">(&out->mapId, &unused[0], &unused[1], &out->roleCount)) return -1;
     if (!GameScene::isSceneMapReady() || GameScene::curGameScene->getMapLayer()->getMapId() != out->mapId) {
         eng::log("0x102A for map %d refused: not the map shown", out->mapId);
         return -1;
     }
-    auto readTask = [](VelmoraReader& r, Velmora_NpcTaskStateSt& t) { return r.read(">ib", &t.npcId, &t.state); };
+    auto readTask = [](VelmoraReader& r, Velmora_NpcTaskStateSt& t) { return r.read<">ib">(&t.npcId, &t.state); };
     auto freeTask = [](Velmora_NpcTaskStateSt&) {};
-    bool ok = in.list(out->roleCount, kAreaRoleWireSize, out->roles, velmora_readAreaRole, velmora_freeAreaRole) &&
-              in.read(">h", &out->taskCount) && in.list(out->taskCount, 5, out->tasks, readTask, freeTask) &&
-              in.read(">h", &out->npcCount) &&
+    bool ok = in.list(out->roleCount, kAreaRoleWireSize, out->roles, velmora_readAreaRole, velmora_freeAreaRole, VelmoraReader::Negative::refused) &&
+              in.read<">h">(&out->taskCount) && in.list(out->taskCount, 5, out->tasks, readTask, freeTask, VelmoraReader::Negative::refused) &&
+              in.read<">h">(&out->npcCount) &&
               in.list(out->npcCount, kAreaNpcNarrowWireSize, out->npcs, velmora_readAreaNpcNarrow,
-                      velmora_freeAreaNpc) &&
-              in.read(">i", &out->effectCount) && in.list(out->effectCount, 9, out->effects, readEffect, freeEffect);
+                      velmora_freeAreaNpc, VelmoraReader::Negative::refused) &&
+              in.read<">i">(&out->effectCount) && in.list(out->effectCount, 9, out->effects, readEffect, freeEffect, VelmoraReader::Negative::refused);
     if (ok) return 0;
     velmora_clear_1_21(out);
     return -1;
@@ -530,7 +509,7 @@ int velmora_receive_1_42(const char* data, long len, Velmora_Protocal_1_42* out)
     std::memset(out, 0, sizeof *out);
     VelmoraReader in = VELMORA_READER(data, len);
     int16_t n = 0;
-    if (in.read(">ihpBBB", &out->roleId, &n, &out->type, &out->r, &out->g, &out->b)) return 0;
+    if (in.read<">ihpBBB">(&out->roleId, &n, &out->type, &out->r, &out->g, &out->b)) return 0;
     VELMORA_FREE(out->type);
     out->type = nullptr;
     eng::log("0x105A dropped: body of %ld bytes", len);
@@ -556,7 +535,7 @@ int velmora_receive_1_6(const char* data, long len) {
     int16_t unused = 0;
     int32_t n = 0;
     char* bytes = nullptr;
-    if (!in.read(">hip", &unused, &n, &bytes)) {
+    if (!in.read<">hip">(&unused, &n, &bytes)) {
         VELMORA_FREE(bytes);
         return -1;
     }
@@ -584,7 +563,7 @@ void velmora_quickstart_deinit() {
 int velmora_receive_1_7(const char* data, long len) {
     Velmora_Protocal_1_7 info{};
     VelmoraReader in = VELMORA_READER(data, len);
-    if (!in.read(">bbbbiiii", &info.levelUp, &info.heroBar[0], &info.heroBar[1], &info.heroBar[2], &info.petValue,
+    if (!in.read<">bbbbiiii">(&info.levelUp, &info.heroBar[0], &info.heroBar[1], &info.heroBar[2], &info.petValue,
                  &info.petBar[0], &info.petBar[1], &info.petBar[2]))
         return -1;
     if (GameScene::curGameScene && GameScene::curGameScene->getUILayer())
@@ -596,7 +575,7 @@ int velmora_receive_1_40(const char* data, long len) {
     VelmoraReader in = VELMORA_READER(data, len);
     uint16_t n = 0;
     char* name = nullptr;
-    if (!in.read(">Hp", &n, &name)) {
+    if (!in.read<">Hp">(&n, &name)) {
         VELMORA_FREE(name);
         return -1;
     }

@@ -129,7 +129,8 @@ extern Velmora_QuickStartSt* g_quickstart;
 int velmora_send_leaveGame(int32_t roleId);
 int velmora_send_1_1(const char* account, int32_t roleId);
 int velmora_send_1_3(const char* account, int32_t serverId);
-int velmora_send_1_4(const char* account, int32_t roleType, const char* nickname, const char* empty, const char* imei);
+// Parameters as the role creation screen passes them; on the wire the role type comes second.
+int velmora_send_1_4(const char* account, const char* nickname, int32_t roleType, const char* empty, const char* imei);
 int velmora_send_1_5(int32_t roleId);
 int velmora_send_1_8(int32_t a, int32_t b, int8_t c, int16_t d, int16_t e);
 int velmora_send_1_9(int32_t roleId);

@@ -181,6 +181,8 @@ void velmora_delReadMessage() {
 
 int velmora_getMessageCount() { return messageCount; }
 
+const Velmora_MessageStruct* velmora_getMessageHead() { return messageHead; }
+
 Velmora_AddFriendRequest* velmora_addAddFriendRequest(int len, char* data) {
     emptyOnEngineReset();
     if (newRequestCount >= kNotificationLimit) {

@@ -57,6 +57,8 @@ int velmora_hasNewMessage();
 // Frees every read message.
 void velmora_delReadMessage();
 int velmora_getMessageCount();
+// The oldest message; the queue follows its links.
+const Velmora_MessageStruct* velmora_getMessageHead();
 
 // Unlinks the message that follows predecessor (null: the head), frees it and lowers the
 // count.

@@ -8,6 +8,8 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Net/NetManager.h"
+#include "Net/VelmoraFrame.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_friend.h"
 #include "Net/velmora_login.h"
 #include "Net/velmora_msgqueue.h"
@@ -50,7 +52,7 @@ char* msgPrepare(int, int, int len) {
     if (len < 0 || len > INT_MAX - 4) return nullptr;
     auto* frame = static_cast<char*>(VELMORA_MALLOC(len + 4));
     if (!frame) return nullptr;
-    packBounded(frame, 4, ">i", len);
+    VELMORA_PACK(frame, 4, ">i", len);
     return frame + 4;
 }
 
@@ -142,9 +144,9 @@ int sendFields(unsigned short code, bool hallWord, const char* fmt, int bodyLen,
     if (hallWord) {
         zqHallStatSetFlag(1);
         zqChangeHallStat();
-        pos = packBounded(body, cap, ">HH", code, zqGetHallStat());
+        pos = VELMORA_PACK(body, cap, ">HH", code, zqGetHallStat());
     } else {
-        pos = packBounded(body, cap, ">H", code);
+        pos = VELMORA_PACK(body, cap, ">H", code);
     }
     for (int i = 0; i < count && pos >= 0; ++i) {
         const Field& f = fields[i];
@@ -190,21 +192,13 @@ int send_hallState_iiii(unsigned short code, int a, int b, int c, int d) {
 int send_hallState_empty(unsigned short code) { return send_hallState_pack(code, ">", 0); }
 
 int velmora_sendTlv(unsigned short code, const char* data, int len) {
-    if (len < 0 || (len > 0 && !data) || len > INT_MAX - 8) return -1;
-    char* body = msgPrepare(1, 0, len + 4);
-    if (!body) return -1;
-    zqHallStatSetFlag(1);
-    zqChangeHallStat();
-    packBounded(body, 4, ">HH", code, zqGetHallStat());
-    if (len > 0) std::memcpy(body + 4, data, static_cast<size_t>(len));
-    msgSendPacket(1, body, 0, 0);
-    return 0;
+    if (len < 0 || (len > 0 && !data)) return -1;
+    VelmoraFrame frame(code, true, len);
+    frame.putBytes(data, len);
+    return frame.send();
 }
 
-int velmora_send_22_1(const char* text) {
-    int len = velmora_strlen(text);
-    return send_pack(0x2501, ">hp", 2 + len, len, text);
-}
+int velmora_send_22_1(const char* text) { return velmora::table::send_22_1.send(text); }
 
 int getCurMapId() {
     VelmoraRole* me = GlobalData::getMainRole();

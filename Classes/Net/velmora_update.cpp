@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "Common/GlobalData.h"
 #include "Net/NetManager.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/LoadingLayer.h"
 #include "Scene/MainSceneLayer.h"
@@ -24,10 +26,6 @@
 #include "eng/Scene.h"
 
 namespace {
-constexpr unsigned short kVersionInfoCode = 7;
-constexpr unsigned short kUpdateResultCode = 9;
-
-int len16(const std::string& s) { return static_cast<int>(s.size()); }
 
 MainSceneLayer* runningStartScreen() {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
@@ -62,9 +60,9 @@ void update_uploadVersionInfo() {
     std::string account = GlobalData::getLocalAccount();
     std::string imei = JniUtil::getImei();
     std::string imsi = JniUtil::getImsi();
-    int fields = 26 + len16(account) + len16(imei) + len16(imsi);
-    send_pack(kVersionInfoCode, ">iHpHpHpiiii", fields, 0, len16(account), account.c_str(), len16(imei),
-              imei.c_str(), len16(imsi), imsi.c_str(), 2, MyAssetsManager::getResVersionCode(), -1, -1);
+    velmora::table::update_versionInfo.send(int32_t{0}, account, imei, imsi, int32_t{2},
+                                            static_cast<int32_t>(MyAssetsManager::getResVersionCode()), int32_t{-1},
+                                            int32_t{-1});
 }
 
 void update_sendUpdateResult(int type, const char* url, const char* rspCode, int result) {
@@ -79,9 +77,8 @@ void update_sendUpdateResult(int type, const char* url, const char* rspCode, int
     w.Int(result);
     w.EndObject();
     std::string rsp = rspCode ? rspCode : "";
-    int jsonLen = static_cast<int>(buf.GetSize());
-    send_pack(kUpdateResultCode, ">Hpii" "Hp", 2 + len16(rsp) + 8 + 2 + jsonLen, len16(rsp), rsp.c_str(), 0,
-              result, jsonLen, buf.GetString());
+    velmora::table::update_result.send(rsp, int32_t{0}, static_cast<int32_t>(result),
+                                       std::string_view(buf.GetString(), buf.GetSize()));
     eng::log("通知服务器更新结果：%d", result);
 }
 

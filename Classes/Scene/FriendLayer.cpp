@@ -21,6 +21,10 @@ FriendLayer* FriendLayer::create() {
     return layer;
 }
 
+void FriendLayer::updateData() {
+    for (int type = 0; type < 3; ++type) shown_[type] = velmora_getFriendListSize(type);
+}
+
 namespace {
 // The open panel's selected contact leaves the friend list and the panel reloads.
 void dropSelectedFriend(FriendLayer* panel) {

@@ -11,7 +11,10 @@ public:
     ~FriendLayer() override;
 
     // Reloads the table from the contact lists.
-    void updateData() {}
+    void updateData();
+    // The number of contacts the table holds of a list type (0 friends, 1 blacklist,
+    // 2 latest), as of the last reload.
+    int getShownCount(int type) const { return type >= 0 && type < 3 ? shown_[type] : 0; }
 
     // The contact chosen in the table (its role id), or none.
     void setSelectedContact(int roleId) {
@@ -31,6 +34,7 @@ public:
 private:
     FriendLayer();
     static FriendLayer* s_instance;
+    int shown_[3] = {};
     int selectedRoleId_ = 0;
     bool hasSelection_ = false;
 };

@@ -11,9 +11,14 @@ public:
     ~StoreLayer() override;
 
     // Reloads the item grid from the shop's current page.
-    void updateData() {}
+    void updateData();
+    // What the grid and the tab buttons hold, as of the last load.
+    int getShownItemCount() const { return shownItems_; }
+    int getShownTabCount() const { return shownTabs_; }
 
 private:
     StoreLayer();
     static StoreLayer* s_instance;
+    int shownItems_ = 0;
+    int shownTabs_ = 0;
 };

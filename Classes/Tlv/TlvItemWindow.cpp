@@ -56,10 +56,5 @@ int TlvItemWindow::itemTotal(long restBytes, bool storedTextLen, const char* kin
         eng::log("%s: %zu entries, more than one count byte can say; item refused", kind, items.size());
         return -1;
     }
-    long total = restBytes + ItemEvents::wireSize(items, storedTextLen);
-    if (total > 0xFFFF) {
-        eng::log("%s: the item would be %ld bytes, 64 KiB or more; item refused", kind, total);
-        return -1;
-    }
-    return static_cast<int>(total);
+    return itemLength(restBytes + ItemEvents::wireSize(items, storedTextLen), kind);
 }

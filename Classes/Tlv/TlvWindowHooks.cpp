@@ -1,7 +1,9 @@
 #include "Tlv/TlvWindowHooks.h"
 
+#include "Tlv/Tlv_editbox.h"
 #include "Tlv/Tlv_list.h"
 #include "Tlv/Tlv_runLocalFunc.h"
+#include "Tlv/Tlv_text.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
 
@@ -11,9 +13,9 @@ void noWindow(const char* kind, int len) { eng::log("tlv: no %s window in this c
 
 TlvWindowHooks defaults() {
     TlvWindowHooks h{};
-    h.showText = [](const char*, int len) { noWindow("text", len); };
+    h.showText = &Tlv_text::show;
     h.showList = &Tlv_list::show;
-    h.showEditBox = [](const char*, int len) { noWindow("input", len); };
+    h.showEditBox = &Tlv_editbox::show;
     h.showMenu = [](const char*, int len) { noWindow("menu", len); };
     h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
     h.showLayer = [](const char*, int len) { noWindow("node-tree", len); };
@@ -23,7 +25,7 @@ TlvWindowHooks defaults() {
         eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
         VELMORA_FREE(text);
     };
-    h.editBoxText = [](eng::Node*, const char**, int*) { return false; };
+    h.editBoxText = &Tlv_editbox::editBoxText;
     h.asTlvLayer = [](eng::Node*) -> Tlv_layer* { return nullptr; };
     h.updateData = [](int winId, Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
     h.updateAttr = [](int winId, Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };

@@ -118,12 +118,12 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     const bool create = mode == Mode::Create;
     VelmoraReader in(VELMORA_SRC, __LINE__, p, remaining);
     uint16_t tag = 0;
-    if (!in.read(">H", &tag)) return -1;
+    if (!in.read<">H">(&tag)) return -1;
     eng::log(create ? "tlv tag:%d" : "parseAndUpdateTlvAttr: tag:%d", tag);
     switch (tag) {
     case TAG_ID: {
         int32_t id = 0;
-        if (!in.read(">i", &id)) return -1;
+        if (!in.read<">i">(&id)) return -1;
         _id = id;
         setNodeId(id);
         if (!create) eng::log(" id:%ld", static_cast<long>(id));
@@ -131,7 +131,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     }
     case TAG_SIZE: {
         int32_t w = 0, h = 0;
-        if (!in.read(">ii", &w, &h)) return -1;
+        if (!in.read<">ii">(&w, &h)) return -1;
         _width = w;
         _height = h;
         eng::log(create ? "size:%ld-%ld" : " size:%ld-%ld", static_cast<long>(w), static_cast<long>(h));
@@ -139,14 +139,14 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     }
     case TAG_ZORDER: {
         int16_t z = 0;
-        if (!in.read(">h", &z)) return -1;
+        if (!in.read<">h">(&z)) return -1;
         _zorder = z;
         eng::log("zorder:%d", z);
         break;
     }
     case TAG_POSITION: {
         int32_t x = 0, y = 0;
-        if (!in.read(">ii", &x, &y)) return -1;
+        if (!in.read<">ii">(&x, &y)) return -1;
         _position = eng::Vec2(static_cast<float>(x), static_cast<float>(y));
         eng::log("_position:%f-%f", static_cast<double>(_position.x), static_cast<double>(_position.y));
         if (!create) setPosition(_position);
@@ -158,7 +158,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
         int8_t scale9 = 0;
         int32_t len = 0;
         char* name = nullptr;
-        if (!in.read(">bip", &scale9, &len, &name)) {
+        if (!in.read<">bip">(&scale9, &len, &name)) {
             VELMORA_FREE(name);
             return -1;
         }
@@ -185,7 +185,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     case TAG_ONSHOW_TLV: {
         int32_t len = 0;
         char* run = nullptr;
-        if (!in.read(">ip", &len, &run)) {
+        if (!in.read<">ip">(&len, &run)) {
             VELMORA_FREE(run);
             return -1;
         }
@@ -224,7 +224,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     }
     case TAG_VISIBLE: {
         int8_t v = 0;
-        if (!in.read(">b", &v)) return -1;
+        if (!in.read<">b">(&v)) return -1;
         _visible = v;
         if (!create) setVisible(v != 0);
         break;
@@ -235,19 +235,19 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
         char* action = nullptr;
         int8_t loop = -1;
         int16_t count = 0;
-        if (!in.read(">hp", &len, &name)) {
+        if (!in.read<">hp">(&len, &name)) {
             VELMORA_FREE(name);
             return -1;
         }
         std::string aniName = takeName(name);
         eng::log("_aniName:%s, namelen=%d", aniName.c_str(), len);
-        if (!in.read(">hp", &len, &action)) {
+        if (!in.read<">hp">(&len, &action)) {
             VELMORA_FREE(action);
             return -1;
         }
         std::string aniAction = takeName(action);
         eng::log("_aniActionName:%s, namelen=%d", aniAction.c_str(), len);
-        if (!in.read(">bh", &loop, &count)) return -1;
+        if (!in.read<">bh">(&loop, &count)) return -1;
         eng::log("_aniLoop:%d", loop);
         eng::log("bindnum=%d", count);
         if (!VelmoraReader::countFits(count, in.remaining(), 2)) {
@@ -257,7 +257,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
         std::vector<char*> binds;
         for (int i = 0; i < count; ++i) {
             char* bind = nullptr;
-            if (!in.read(">hp", &len, &bind)) {
+            if (!in.read<">hp">(&len, &bind)) {
                 VELMORA_FREE(bind);
                 freeNames(binds);
                 return -1;
@@ -266,7 +266,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
             binds.push_back(bind);
         }
         uint8_t rgb[3] = {};
-        if (!in.read(">BBB", &rgb[0], &rgb[1], &rgb[2])) {
+        if (!in.read<">BBB">(&rgb[0], &rgb[1], &rgb[2])) {
             freeNames(binds);
             return -1;
         }
@@ -280,7 +280,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     }
     case TAG_LIST_GRID: {
         int32_t w = 0, h = 0;
-        if (!in.read(">ii", &w, &h)) return -1;
+        if (!in.read<">ii">(&w, &h)) return -1;
         _listGridW = w;
         _listGridH = h;
         eng::log("_listGridW=%ld, _listGridH=%ld", static_cast<long>(w), static_cast<long>(h));
@@ -288,7 +288,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     }
     case TAG_ANCHOR: {
         int32_t x = 0, y = 0;
-        if (!in.read(">ii", &x, &y)) return -1;
+        if (!in.read<">ii">(&x, &y)) return -1;
         _anchor = eng::Vec2(static_cast<float>(x / 100.0), static_cast<float>(y / 100.0));
         eng::log("_anchor=(%f, %f)", static_cast<double>(_anchor.x), static_cast<double>(_anchor.y));
         if (!create) setAnchorPoint(_anchor);
@@ -298,7 +298,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     case TAG_INPUT_LIMIT:
     case TAG_PROCESSVALUE: {
         int32_t v = 0;
-        if (!in.read(">i", &v)) return -1;
+        if (!in.read<">i">(&v)) return -1;
         if (tag == TAG_TAB_SELECTED_INDEX) {
             _tabSelIndex = v;
             eng::log("TAG_TAB_SELECTED_INDEX, _tabSelIndex=%ld", static_cast<long>(v));
@@ -313,7 +313,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     }
     case TAG_IMG_COLOR: {
         uint8_t rgb[3] = {};
-        if (!in.read(">BBB", &rgb[0], &rgb[1], &rgb[2])) return -1;
+        if (!in.read<">BBB">(&rgb[0], &rgb[1], &rgb[2])) return -1;
         _imgColor = eng::Color3B(rgb[0], rgb[1], rgb[2]);
         eng::log("TAG_IMG_COLOR, _imgColor(%d, %d, %d)", rgb[0], rgb[1], rgb[2]);
         break;
@@ -321,7 +321,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
     case TAG_SWALLOWTOUCH:
     case TAG_ENABLE: {
         int8_t v = 0;
-        if (!in.read(">b", &v)) return -1;
+        if (!in.read<">b">(&v)) return -1;
         if (tag == TAG_SWALLOWTOUCH) {
             _swallowTouch = v != 0;
             eng::log("TAG_SWALLOWTOUCH, _swallowTouch=%d", _swallowTouch ? 1 : 0);
@@ -340,7 +340,7 @@ int Tlv_Node::readAttribute(const char* p, long remaining, Mode mode) {
 long Tlv_Node::readChildItems(int tag, const char* p, long remaining, Mode mode) {
     VelmoraReader in(VELMORA_SRC, __LINE__, p, remaining);
     int32_t count = 0;
-    if (!in.read(">i", &count)) return -1;
+    if (!in.read<">i">(&count)) return -1;
     eng::log(tag == TAG_TAB_PAGES ? "TAG_TAB_PAGES, childnum=%ld" : "childnum=%ld", static_cast<long>(count));
     const bool create = mode == Mode::Create;
     std::vector<Tlv_Node*>* target = tag == TAG_TAB_HEADS ? &_tabHeads : tag == TAG_TAB_PAGES ? &_tabPages : &_children;

@@ -35,7 +35,7 @@ char* Tlv_addData::getTlvData() {
     bool plainInteger = kind == kInteger && (size == 1 || size == 2 || size == 4);
     // An integer of another width appends nothing: the count is 0 and zeros follow.
     int count = kind == kBytes || plainInteger ? size : 0;
-    packBounded(item, total, ">HiH", 2, 2 + size, count);
+    VELMORA_PACK(item, total, ">HiH", 2, 2 + size, count);
     if (plainInteger) {
         for (int i = 0; i < size; ++i)
             item[8 + i] = static_cast<char>(static_cast<unsigned>(intValue) >> (8 * (size - 1 - i)));

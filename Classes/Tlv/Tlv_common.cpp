@@ -1,10 +1,7 @@
 #include "Tlv/Tlv_common.h"
 
-#include <cstdarg>
-
 #include "Tlv/Tlv.h"
 #include "Util/velmora_mem.h"
-#include "Util/velmora_pack.h"
 #include "eng/Log.h"
 
 void Tlv_common::runOwnItem() {
@@ -18,12 +15,10 @@ void Tlv_common::runOwnItem() {
     VELMORA_FREE(item);
 }
 
-char* Tlv_common::packItem(const char* file, int line, int len, const char* fmt, ...) {
-    auto* item = static_cast<char*>(velmora_mallocEx(len, file, line));
-    if (!item) return nullptr;
-    va_list ap;
-    va_start(ap, fmt);
-    vpackBounded(item, len, fmt, ap);
-    va_end(ap);
-    return item;
+int Tlv_common::itemLength(long total, const char* kind) {
+    if (total > 0xFFFF) {
+        eng::log("%s: the item would be %ld bytes, 64 KiB or more; item refused", kind, total);
+        return -1;
+    }
+    return static_cast<int>(total);
 }

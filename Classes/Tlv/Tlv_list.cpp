@@ -2,15 +2,14 @@
 
 #include "Tlv/Tlv.h"
 #include "Tlv/TlvValueReader.h"
+#include "Tlv/TlvWindowParts.h"
 #include "Util/VisibleRect.h"
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scale9Sprite.h"
-#include "eng/ScaleTo.h"
 #include "eng/Scene.h"
-#include "eng/Sequence.h"
 #include "eng/TableView.h"
 #include "eng/TableViewCell.h"
 #include "gui/QNLableTTF.h"
@@ -28,17 +27,9 @@ constexpr int kCellTextWrap = Tlv_list::kTableWidth - 20;
 // tag, length, type, id, width, height, four u16 counts, two s32 counts, the count byte.
 constexpr long kFixedBytes = 36;
 
-void replace(char*& field, char* s) {
-    VELMORA_FREE(field);
-    field = s;
-}
-
-void popIn(eng::Node* n) {
-    n->setScale(0.2f);
-    n->runAction(eng::Sequence::create({eng::ScaleTo::create(0.15f, 1.1f), eng::ScaleTo::create(0.15f, 1.0f)}));
-}
-
 } // namespace
+
+using TlvWindowParts::replace;
 
 Tlv_list::Tlv_list() = default;
 
@@ -60,15 +51,8 @@ void Tlv_list::setOkCaption(char* s) { replace(okCaption, s); }
 void Tlv_list::setCancelCaption(char* s) { replace(cancelCaption, s); }
 void Tlv_list::setText(char* s) { replace(text, s); }
 
-void Tlv_list::setOkScript(char* s, int len) {
-    replace(okScript, s);
-    okScriptLen = s && len > 0 ? len : 0;
-}
-
-void Tlv_list::setCancelScript(char* s, int len) {
-    replace(cancelScript, s);
-    cancelScriptLen = s && len > 0 ? len : 0;
-}
+void Tlv_list::setOkScript(char* s, int len) { replace(okScript, okScriptLen, s, len); }
+void Tlv_list::setCancelScript(char* s, int len) { replace(cancelScript, cancelScriptLen, s, len); }
 
 int Tlv_list::getTlvDatalen() {
     long rest = kFixedBytes + velmora_strlen(okCaption) + velmora_strlen(cancelCaption) + velmora_strlen(title) +
@@ -156,7 +140,7 @@ void Tlv_list::layout(const char* value, int len) {
     }
 
     eng::Director::getInstance()->getRunningScene()->addChild(this, 0, id);
-    popIn(this);
+    TlvWindowParts::popIn(this);
 }
 
 eng::Size Tlv_list::cellSize(eng::TableView*) { return eng::Size(kTableWidth, static_cast<float>(cellHeight)); }

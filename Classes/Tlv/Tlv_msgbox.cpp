@@ -129,7 +129,7 @@ char* Tlv_msgbox::getTlvData() {
         eng::log("Tlv_msgbox: a caption or the text is 64 KiB or longer, item refused");
         return nullptr;
     }
-    return TLV_PACK_ITEM(total, ">HiHpHpHHpipip", SVRCTRL_TAG_MSGBOX, total - 6, textBytes(okCaption), okCaption,
+    return TLV_PACK_ITEM(total, ">HiHpHpHHpipip", static_cast<uint16_t>(SVRCTRL_TAG_MSGBOX), total - 6, textBytes(okCaption), okCaption,
                          textBytes(cancelCaption), cancelCaption, 0, textBytes(text), text, okScriptLen, okScript,
                          cancelScriptLen, cancelScript);
 }
@@ -155,7 +155,7 @@ void Tlv_msgbox::show(const char* s) {
     int len = 2 + captionLen + 2 + 2 + 2 + n + 4 + 4;
     auto* value = static_cast<char*>(VELMORA_MALLOC(len));
     if (!value) return;
-    packBounded(value, len, ">HpHHHpii", captionLen, kOkCaption, 0, 0, n, s, 0, 0);
+    VELMORA_PACK(value, len, ">HpHHHpii", captionLen, kOkCaption, 0, 0, n, s, 0, 0);
     show(value, len);
     VELMORA_FREE(value);
 }

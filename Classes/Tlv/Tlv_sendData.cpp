@@ -1,5 +1,5 @@
 #include "Tlv/Tlv_sendData.h"
 
 char* Tlv_sendData::getTlvData() {
-    return TLV_PACK_ITEM(getTlvDatalen(), ">HiHh", 10, 4, msgCode, 0);
+    return TLV_PACK_ITEM(getTlvDatalen(), ">HiHh", 10, 4, msgCode, int16_t{0});
 }

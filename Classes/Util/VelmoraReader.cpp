@@ -10,6 +10,16 @@ VelmoraReader::VelmoraReader(const char* file, int line, const void* data, long 
     : file_(file), line_(line), data_(static_cast<const char*>(data)),
       len_(data && len > 0 ? static_cast<size_t>(len) : 0) {}
 
+bool VelmoraReader::readFormat(const char* fmt, ...) {
+    if (!ok_) return false;
+    size_t left = len_ - pos_;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vunpackEx(file_, line_, data_ + pos_, left > INT_MAX ? INT_MAX : static_cast<int>(left), fmt, ap);
+    va_end(ap);
+    return advance(n, fmt && std::strchr(fmt, 'p'));
+}
+
 bool VelmoraReader::read(const char* fmt, ...) {
     if (!ok_) return false;
     size_t left = len_ - pos_;
@@ -17,8 +27,12 @@ bool VelmoraReader::read(const char* fmt, ...) {
     va_start(ap, fmt);
     int n = vunpackEx(file_, line_, data_ + pos_, left > INT_MAX ? INT_MAX : static_cast<int>(left), fmt, ap);
     va_end(ap);
-    if (n < 0 || (n == 0 && fmt && std::strchr(fmt, 'p'))) return fail();
-    pos_ += static_cast<size_t>(n);
+    return advance(n, fmt && std::strchr(fmt, 'p'));
+}
+
+bool VelmoraReader::advance(int consumed, bool hasRun) {
+    if (consumed < 0 || (consumed == 0 && hasRun)) return fail();
+    pos_ += static_cast<size_t>(consumed);
     return true;
 }
 

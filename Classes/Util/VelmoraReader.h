@@ -2,13 +2,21 @@
 // A cursor over bytes from outside (a message body, a node item) that every decoder reads
 // through, so that the checks on lengths and counts live in one place.
 //
-// read() runs the codec at the cursor and advances past what it consumed. A failed read (the
+// read<">...">(&a, &b, ...) runs the typed codec (VelmoraFormat.h: the format is checked
+// against the destinations while compiling) at the cursor and advances past what it consumed:
+//     int32_t id = 0; int16_t nameLen = 0; char* name = nullptr;
+//     bool ok = in.read<">ihp">(&id, &nameLen, &name);
+// readFormat() does the same with a runtime format. A failed read (the
 // data runs short, a length is missing, negative or too long, or a string cannot be
 // allocated) makes the reader fail for good: every later call does nothing and returns false,
 // so a decoder can chain its reads and test once. Strings decoded before a failure belong to
 // the caller, who frees them on every failure path (list() does this for its entries).
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+
+#include "Util/VelmoraFormat.h"
 
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
@@ -18,8 +26,19 @@ public:
     // file and line name the decoder in the allocation report (see VELMORA_READER).
     VelmoraReader(const char* file, int line, const void* data, long len);
 
-    // unpackEx at the cursor. A result of 0 for a format with a p field is the codec's way
+    // The codec at the cursor. A result of 0 for a format with a p field is the codec's way
     // of saying that a string could not be allocated: a failure like any other.
+    template <velmora::FixedFormat F, class... A>
+    bool read(A&&... destinations) {
+        if (!ok_) return false;
+        const size_t left = len_ - pos_;
+        const int n = velmora::unpack<F>(file_, line_, data_ + pos_, left > INT_MAX ? INT_MAX : static_cast<int>(left),
+                                         std::forward<A>(destinations)...);
+        return advance(n, velmora::hasRun<F>);
+    }
+    bool readFormat(const char* fmt, ...);
+    // Transitional: the runtime form under the old name, until every decoder reads typed.
+    // New code uses read<">...">().
     bool read(const char* fmt, ...);
     // Steps over n bytes; fails when fewer remain or n is negative.
     bool skip(long n);
@@ -37,15 +56,27 @@ public:
     // most the remaining bytes over the smallest wire size of one entry (computed in size_t).
     static bool countFits(long long count, size_t remaining, size_t minWireSize);
 
+    // What a negative wire count means for a list: refused (the reader fails), or an empty
+    // list (null, nothing allocated) and the decode goes on, where the protocol says that a
+    // list is null when its count is below 1. A count above what the body holds fails either way.
+    enum class Negative { refused, empty };
+
     // A counted list: checks count against what remains (countFits), then reads count
     // entries into a new zero-filled tracked array with readEntry(reader, entry) -> bool.
     // On any failure every entry read so far (the partial one included) is handed to
     // freeEntry(entry), the array is freed, out is null and the reader fails. A count of 0
-    // gives a null array.
+    // (or a negative one under Negative::empty) gives a null array.
     template <class T, class ReadEntry, class FreeEntry>
-    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry);
+    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry,
+              Negative negative);
+    // Transitional: Negative::refused, until every list names its rule.
+    template <class T, class ReadEntry, class FreeEntry>
+    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry) {
+        return list(count, minWireSize, out, readEntry, freeEntry, Negative::refused);
+    }
 
 private:
+    bool advance(int consumed, bool hasRun);
     void* allocate(size_t bytes);
     void release(void* block);
 
@@ -58,9 +89,11 @@ private:
 };
 
 template <class T, class ReadEntry, class FreeEntry>
-bool VelmoraReader::list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry) {
+bool VelmoraReader::list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry,
+                         Negative negative) {
     out = nullptr;
     if (!ok_) return false;
+    if (count < 0 && negative == Negative::empty) return true;
     if (!countFits(count, remaining(), minWireSize)) {
         eng::log("%s:%d: list of %lld entries does not fit in %zu bytes", file_, line_, count, remaining());
         return fail();

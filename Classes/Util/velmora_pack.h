@@ -10,6 +10,8 @@
 // null) when reading; c and p take a pointer to bytes when writing; reading, p takes a
 // pointer to a char* that receives a tracked, zero-terminated copy (free it with
 // velmora_freeEx). Keeps no state; the only allocation is a p string on reading.
+// These are the runtime codec, for formats that are not literals and as the reference of the
+// typed path (VelmoraFormat.h), which every literal format of the project goes through.
 #include <cstdarg>
 
 // Bytes written, or -1: a p field without a length, with a negative one, or with a null
@@ -34,5 +36,8 @@ int checkCPUendian();
 // The unsigned big-endian value of the first n bytes.
 unsigned int getInteger(const void* data, int n);
 
-// unpackEx naming the calling file and line (see VELMORA_SRC).
-#define VELMORA_UNPACK(data, len, ...) unpackEx(VELMORA_SRC, __LINE__, (data), (len), __VA_ARGS__)
+// Literal formats go through the typed path, checked and compiled at build time:
+// VELMORA_PACK(buf, capacity, ">ib", a, b) and VELMORA_UNPACK(data, len, ">ib", &a, &b).
+#include "Util/VelmoraFormat.h"
+// unpackEx naming the calling file and line, for a format that is not a literal.
+#define VELMORA_UNPACK_RUNTIME(data, len, ...) unpackEx(VELMORA_SRC, __LINE__, (data), (len), __VA_ARGS__)

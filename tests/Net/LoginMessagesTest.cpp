@@ -153,7 +153,7 @@ TEST_F(LoginMessagesOnline, SendersWriteTheirFieldsInWireOrder) {
     } cases[] = {
         {"leave game", [] { return velmora_send_leaveGame(1); }, WireBytes().i32(6).u16(0x0004).i32(1)},
         {"role list", [] { return velmora_send_1_3("ab", 2); }, WireBytes().i32(10).u16(0x1005).str16("ab").i32(2)},
-        {"create role", [] { return velmora_send_1_4("a", 101, "n", "", "i"); },
+        {"create role", [] { return velmora_send_1_4("a", "n", 101, "", "i"); },
          WireBytes().i32(4 + 3 + 4 + 3 + 2 + 3).u16(0x1007).u16(0).str16("a").i32(101).str16("n").str16("").str16("i")},
         {"heartbeat", [] { return velmora_send_1_5(7); }, WireBytes().i32(12).u16(0x1009).i32(7).u16(0).i32(3)},
         {"go home", [] { return velmora_send_1_9(7); }, WireBytes().i32(8).u16(0x100F).u16(0).i32(7)},
@@ -301,6 +301,30 @@ TEST_F(LoginMessages, RoleListOpensWithASlideAndKeepsTheServerVersion) {
     int version = GlobalData::getServerVersion();
     parse(0x1006, WireBytes().i32(99).u8(2).i32(3).str16("n").str8("9").str8("m01").i32(2).i32(0));
     EXPECT_EQ(GlobalData::getServerVersion(), version) << "a list that runs short changes nothing";
+}
+
+TEST_F(LoginMessages, ARoleCountBelowZeroIsAListWithoutRoles) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool decoded;
+    } cases[] = {
+        {"count 0xFF, trailing value", WireBytes().i32(7).u8(0xff).i32(0), true},
+        {"count 0x80, trailing value", WireBytes().i32(7).u8(0x80).i32(0), true},
+        {"count 0xFF, trailing value missing", WireBytes().i32(7).u8(0xff), false},
+        {"count 2 with one entry", WireBytes().i32(7).u8(2).i32(3).str16("n").str8("9").str8("m01").i32(2).i32(0),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Velmora_Protocal_1_3 rec;
+        int r = velmora_receive_1_3(c.body.data(), static_cast<long>(c.body.size()), &rec);
+        ASSERT_EQ(r, c.decoded ? 0 : -1);
+        EXPECT_EQ(rec.roles, nullptr);
+        if (c.decoded) {
+            EXPECT_EQ(rec.serverVersion, 7);
+        }
+    }
 }
 
 TEST_F(LoginMessages, StatusTreeIsBuiltOnlyFromAWholeTree) {

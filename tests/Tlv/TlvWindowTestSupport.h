@@ -67,6 +67,26 @@ std::vector<T*> childrenOf(const eng::Node* parent) {
     return out;
 }
 
+// The first node of that name under root, depth first.
+inline eng::Node* named(eng::Node* root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->getName() == name) return root;
+    for (eng::Node* c : root->getChildren())
+        if (eng::Node* f = named(c, name)) return f;
+    return nullptr;
+}
+// Taps the middle of the window's node of that name.
+inline void tapNamed(eng::Node* window, const std::string& name) {
+    eng::Node* n = named(window, name);
+    ASSERT_NE(n, nullptr) << name;
+    eng::headless::tap(n->convertToWorldSpace(eng::Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2)));
+}
+// The newest child of the running scene, as a T.
+template <class T>
+T* newest(eng::Scene* scene) {
+    return scene->getChildrenCount() ? dynamic_cast<T*>(scene->getChildren().back()) : nullptr;
+}
+
 // Lets a pop-in end, so that the window has its laid-out scale.
 inline void settle() { eng::headless::advance(0.4f); }
 

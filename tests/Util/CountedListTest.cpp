@@ -2,6 +2,7 @@
 // failure anywhere frees what was read.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -18,7 +19,7 @@ struct Entry {
 };
 bool readEntry(VelmoraReader& in, Entry& e) {
     int8_t n = 0;
-    return in.read(">ibp", &e.id, &n, &e.text);
+    return in.read<">ibp">(&e.id, &n, &e.text);
 }
 void freeEntry(Entry& e) { VELMORA_FREE(e.text); }
 constexpr size_t kEntryWire = 5;
@@ -40,25 +41,35 @@ TEST(CountedList, CountMustFitTheRemainingBytes) {
 
 TEST(CountedList, ReadsEntriesAndFreesPartialResultsOnFailure) {
     std::string two = WireBytes().i32(1).str8("a").i32(2).str8("bc");
+    using Negative = VelmoraReader::Negative;
     struct Case {
         const char* name;
         long long count;
         std::string bytes;
+        Negative negative;
         bool ok;
     } cases[] = {
-        {"two entries", 2, two, true},
-        {"zero entries", 0, "", true},
-        {"second entry cut", 2, two.substr(0, two.size() - 1), false},
-        {"count past the bytes", 3, two, false},
-        {"negative count", -1, two, false},
-        {"negative text length", 1, WireBytes().i32(1).u8(0xff).raw("abcd"), false},
+        {"two entries", 2, two, Negative::refused, true},
+        {"zero entries", 0, "", Negative::refused, true},
+        {"second entry cut", 2, two.substr(0, two.size() - 1), Negative::refused, false},
+        {"count past the bytes", 3, two, Negative::refused, false},
+        {"negative count refused", -1, two, Negative::refused, false},
+        {"negative text length", 1, WireBytes().i32(1).u8(0xff).raw("abcd"), Negative::refused, false},
+        // Lists that are null below a count of 1: a negative count is an empty list.
+        {"negative count as empty", -1, two, Negative::empty, true},
+        {"most negative count as empty", INT32_MIN, two, Negative::empty, true},
+        {"empty rule, two entries", 2, two, Negative::empty, true},
+        {"empty rule, count past the bytes", 3, two, Negative::empty, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         VelmoraReader in = VELMORA_READER(c.bytes.data(), static_cast<long>(c.bytes.size()));
         Entry* out = reinterpret_cast<Entry*>(&in);  // must be overwritten
-        EXPECT_EQ(in.list(c.count, kEntryWire, out, readEntry, freeEntry), c.ok);
+        EXPECT_EQ(in.list(c.count, kEntryWire, out, readEntry, freeEntry, c.negative), c.ok);
         EXPECT_EQ(in.ok(), c.ok);
+        if (c.ok && c.count < 0) {
+            EXPECT_EQ(in.remaining(), c.bytes.size()) << "an empty list reads nothing";
+        }
         if (c.ok && c.count > 0) {
             ASSERT_NE(out, nullptr);
             EXPECT_STREQ(out[1].text, "bc");
@@ -79,8 +90,8 @@ TEST(CountedList, AStringThatCannotBeAllocatedIsAFailure) {
     auto previous = velmora_setHeapAllocator([](size_t n) { return ++calls == 3 ? nullptr : std::malloc(n); });
     VelmoraReader in = VELMORA_READER(two.data(), static_cast<long>(two.size()));
     Entry* out = nullptr;
-    EXPECT_FALSE(in.list(2, kEntryWire, out, readEntry, freeEntry));
+    EXPECT_FALSE(in.list(2, kEntryWire, out, readEntry, freeEntry, VelmoraReader::Negative::refused));
     velmora_setHeapAllocator(previous);
     EXPECT_EQ(out, nullptr);
-    EXPECT_FALSE(in.read(">i", nullptr)) << "a failed reader stays failed";
+    EXPECT_FALSE(in.read<">i">(nullptr)) << "a failed reader stays failed";
 }

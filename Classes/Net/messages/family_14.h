@@ -1,0 +1,9 @@
+#pragma once
+// Family 14 (codes 0x1Dxx): messages without callers. See VelmoraMessages.h for how to add a row.
+#include "Net/VelmoraMessage.h"
+
+namespace velmora::table {
+
+//  row                                   code    hall word     format        argument names, wire order
+
+} // namespace velmora::table
