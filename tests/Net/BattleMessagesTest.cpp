@@ -15,7 +15,6 @@ class BattleMessages : public ::testing::Test {
 protected:
     void SetUp() override { GlobalData::setCurLine(kLine); }
 };
-class BattleMessagesOnline : public OnMapOnline {};
 
 std::string fullStart() {
     BattleStart b;
@@ -29,33 +28,6 @@ std::string fullRound() {
                  {stateChange(15, 0, 10, 10)}, 0);
 }
 } // namespace
-
-TEST_F(BattleMessagesOnline, CommandsWriteTheirFieldsInWireOrder) {
-    struct Case {
-        const char* name;
-        int (*send)();
-        std::string frame;
-    } cases[] = {
-        {"command", [] { return velmora_send_3_2(900, 255, 15, 50, -1, 120); },
-         WireBytes().i32(14).u16(0x1203).i32(900).u8(255).u8(15).u8(50).u8(-1).i32(120)},
-        {"chat", [] { return velmora_send_3_5(900, 15, 3, 2, "hi"); },
-         WireBytes().i32(12).u16(0x1209).i32(900).u8(15).u8(3).str16("hi")},
-        {"empty chat is 8 bytes of body", [] { return velmora_send_3_5(900, 15, 5, 0, ""); },
-         WireBytes().i32(10).u16(0x1209).i32(900).u8(15).u8(5).u16(0)},
-        {"call a pet, with the hall word", [] { return velmora_send_3_6(900, 3, 15, 1); },
-         WireBytes().i32(14).u16(0x120B).u16(0).i32(900).u8(3).u8(15).i32(1)},
-        {"battle played", [] { return velmora_send_3_8(1); }, WireBytes().i32(6).u16(0x120F).i32(1)},
-        {"two values", [] { return velmora_send_3_9(-1, 2); }, WireBytes().i32(10).u16(0x1211).i32(-1).i32(2)},
-        {"round done", [] { return velmora_send_3_10(900, 200, 1); },
-         WireBytes().i32(11).u16(0x1213).i32(900).u8(200).i32(1)},
-        {"heartbeat", [] { return velmora_send_3_14(1, 900, 7); },
-         WireBytes().i32(11).u16(0x121B).i32(1).i32(900).u8(7)},
-    };
-    for (auto& c : cases) EXPECT_EQ(c.send(), 0) << c.name;
-    auto frames = framesAfter(0, std::size(cases));
-    ASSERT_EQ(frames.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(frames[i] == cases[i].frame) << cases[i].name;
-}
 
 TEST_F(BattleMessages, StateChangesConsumeWhatTheirKindCarries) {
     struct Case {

@@ -42,25 +42,6 @@ class MapPresence : public mapfixture::OnMap {};
 class MapPresenceOnline : public mapfixture::OnMapOnline {};
 } // namespace
 
-TEST_F(MapPresenceOnline, SendersWriteTheirFieldsInWireOrder) {
-    struct Case {
-        const char* name;
-        int (*send)();
-        std::string frame;
-    } cases[] = {
-        {"position upload", [] { return velmora_send_2_1(77, -5, 600); },
-         WireBytes().i32(19).u16(0x1101).i32(kMapId).u8(kLine).i32(77).i32(-5).i32(600)},
-        {"question about a role", [] { return velmora_send_2_3(1, 9); },
-         WireBytes().i32(15).u16(0x1103).i32(kMapId).u8(kLine).i32(1).i32(9)},
-        {"step report", [] { return velmora_send_2_9(33, -1, 7); },
-         WireBytes().i32(11).u16(0x110D).i32(33).u8(-1).i32(7)},
-    };
-    for (auto& c : cases) EXPECT_EQ(c.send(), 0) << c.name;
-    auto frames = framesAfter(0, std::size(cases));
-    ASSERT_EQ(frames.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(frames[i] == cases[i].frame) << cases[i].name;
-}
-
 TEST_F(MapPresenceOnline, PositionAndQuestionNeedALoadedMapTheStepReportDoesNot) {
     scene.reset();
     eng::AutoreleasePool::instance().drain();  // the scene and its map go

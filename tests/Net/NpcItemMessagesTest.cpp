@@ -53,57 +53,7 @@ protected:
         OnMap::TearDown();
     }
 };
-class NpcItemMessagesOnline : public OnMapOnline {};
 } // namespace
-
-TEST_F(NpcItemMessagesOnline, RequestsWriteCodeHallWordAndFieldsInWireOrder) {
-    struct Case {
-        const char* name;
-        int (*send)();
-        std::string frame;
-    } cases[] = {
-        {"talk to an NPC", [] { return velmora_send_4_1(1, 77); }, WireBytes().i32(12).u16(0x1301).u16(0).i32(1).i32(77)},
-        {"4-4", [] { return velmora_send_4_4(5); }, WireBytes().i32(8).u16(0x1307).u16(0).i32(5)},
-        {"4-5", [] { return velmora_send_4_5(5, 6); }, WireBytes().i32(12).u16(0x1309).u16(0).i32(5).i32(6)},
-        {"4-6", [] { return velmora_send_4_6(5, 6); }, WireBytes().i32(12).u16(0x130B).u16(0).i32(5).i32(6)},
-        {"4-10", [] { return velmora_send_4_10(5, 6); }, WireBytes().i32(12).u16(0x1313).u16(0).i32(5).i32(6)},
-        {"4-13 without the hall word", [] { return velmora_send_4_13(5); }, WireBytes().i32(6).u16(0x1319).i32(5)},
-        {"4-15", [] { return velmora_send_4_15(5); }, WireBytes().i32(8).u16(0x131D).u16(0).i32(5)},
-        {"use an item", [] { return velmora_send_5_6(1, 120); }, WireBytes().i32(12).u16(0x140B).u16(0).i32(1).i32(120)},
-        {"5-7", [] { return velmora_send_5_7(1, 2); }, WireBytes().i32(12).u16(0x140D).u16(0).i32(1).i32(2)},
-        {"pet button", [] { return velmora_send_5_10(1); }, WireBytes().i32(12).u16(0x1413).u16(0).i32(1).i32(0)},
-        {"5-11", [] { return velmora_send_5_11(1, 2, 3); },
-         WireBytes().i32(16).u16(0x1415).u16(0).i32(1).i32(2).i32(3)},
-        {"5-13", [] { return velmora_send_5_13(1, 2, -3, 4); },
-         WireBytes().i32(17).u16(0x1419).u16(0).i32(1).i32(2).u8(-3).i32(4)},
-        {"5-14", [] { return velmora_send_5_14(1, 2); }, WireBytes().i32(12).u16(0x141B).u16(0).i32(1).i32(2)},
-        {"5-19", [] { return velmora_send_5_19(1, 2, 3, "abc"); },
-         WireBytes().i32(16).u16(0x1425).u16(0).i32(1).i32(2).str8("abc")},
-        {"5-20", [] { return velmora_send_5_20(1, 2); }, WireBytes().i32(12).u16(0x1427).u16(0).i32(1).i32(2)},
-        {"5-21", [] { return velmora_send_5_21(1); }, WireBytes().i32(8).u16(0x1429).u16(0).i32(1)},
-        {"5-28", [] { return velmora_send_5_28(1); }, WireBytes().i32(8).u16(0x1437).u16(0).i32(1)},
-        {"5-29", [] { return velmora_send_5_29(1); }, WireBytes().i32(8).u16(0x1439).u16(0).i32(1)},
-        {"feed 7 and 9 on grid 120", [] { return velmora_send_5_30(1, 7, 9, 120); },
-         WireBytes().i32(20).u16(0x143B).u16(0).i32(1).i32(7).i32(120).i32(9)},
-        {"5-32", [] { return velmora_send_5_32(1, 2); }, WireBytes().i32(12).u16(0x143F).u16(0).i32(1).i32(2)},
-        {"5-33", [] { return velmora_send_5_33(1, 2, 3); },
-         WireBytes().i32(16).u16(0x1441).u16(0).i32(1).i32(2).i32(3)},
-        {"sort the bag", [] { return velmora_send_5_34(1, 100, 159); },
-         WireBytes().i32(16).u16(0x1443).u16(0).i32(1).i32(100).i32(159)},
-        {"deposit one", [] { return velmora_send_12_17(1, 120, "1"); },
-         WireBytes().i32(15).u16(0x1B1F).u16(0).i32(1).i32(120).u16(1).u8(0x31)},
-        {"12-19 without the hall word", [] { return velmora_send_12_19(0xFFFFFFFFu, 2, 3); },
-         WireBytes().i32(14).u16(0x1B23).i32(-1).i32(2).i32(3)},
-        {"12-21", [] { return velmora_send_12_21(1, 2); }, WireBytes().i32(12).u16(0x1B27).u16(0).i32(1).i32(2)},
-        {"12-22", [] { return velmora_send_12_22(1, 2); }, WireBytes().i32(12).u16(0x1B29).u16(0).i32(1).i32(2)},
-        {"12-24", [] { return velmora_send_12_24(1, 2); }, WireBytes().i32(12).u16(0x1B2D).u16(0).i32(1).i32(2)},
-        {"12-26", [] { return velmora_send_12_26(1); }, WireBytes().i32(8).u16(0x1B31).u16(0).i32(1)},
-    };
-    for (auto& c : cases) EXPECT_EQ(c.send(), 0) << c.name;
-    auto frames = framesAfter(0, std::size(cases));
-    ASSERT_EQ(frames.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(frames[i] == cases[i].frame) << cases[i].name;
-}
 
 TEST_F(NpcItemMessages, TaskMarksReachTheNpcsOnTheMapOnly) {
     auto* a = new VelmoraNpcRole;

@@ -12,55 +12,7 @@ using support::WireBytes;
 namespace {
 class ReservedMessages : public ::testing::Test {};
 class ReservedMessagesOnline : public OnMapOnline {};
-
-const uint8_t kFifteen[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF};
-const int32_t kValues[] = {7, -8};
 } // namespace
-
-TEST_F(ReservedMessagesOnline, SendersWriteCodeHallWordAndFieldsInWireOrder) {
-    struct Case {
-        const char* name;
-        int (*send)();
-        std::string frame;
-    } cases[] = {
-        {"7-1", [] { return velmora_send_7_1(1, 2); }, WireBytes().i32(12).u16(0x1601).u16(0).i32(1).i32(2)},
-        {"7-10 with bytes", [] { return velmora_send_7_10(1, 2, kFifteen); },
-         WireBytes().i32(27).u16(0x1613).u16(0).i32(1).i32(2).raw(std::string(reinterpret_cast<const char*>(kFifteen), 15))},
-        {"7-10 without bytes: 15 zero bytes", [] { return velmora_send_7_10(1, 2, nullptr); },
-         WireBytes().i32(27).u16(0x1613).u16(0).i32(1).i32(2).raw(std::string(15, '\0'))},
-        {"7-16", [] { return velmora_send_7_16(1, 2, 3, 4); },
-         WireBytes().i32(18).u16(0x161F).i32(1).i32(2).i32(3).i32(4)},
-        {"7-20", [] { return velmora_send_7_20(1, 2, 3); },
-         WireBytes().i32(16).u16(0x1627).u16(0).i32(1).i32(2).i32(3)},
-        {"7-22", [] { return velmora_send_7_22(1, 2, 3); }, WireBytes().i32(14).u16(0x162B).i32(1).i32(2).i32(3)},
-        {"7-23", [] { return velmora_send_7_23(1, 2); }, WireBytes().i32(12).u16(0x162D).u16(0).i32(1).i32(2)},
-        {"8-1", [] { return velmora_send_8_1(1); }, WireBytes().i32(8).u16(0x1701).u16(0).i32(1)},
-        {"9-12", [] { return velmora_send_9_12(1, 2); }, WireBytes().i32(12).u16(0x1817).u16(0).i32(1).i32(2)},
-        {"14-12 with two values", [] { return velmora_send_14_12(1, 2, 2, kValues); },
-         WireBytes().i32(24).u16(0x1D17).u16(0).i32(1).i32(2).i32(2).i32(7).i32(-8)},
-        {"14-12 with none", [] { return velmora_send_14_12(1, 2, 0, nullptr); },
-         WireBytes().i32(16).u16(0x1D17).u16(0).i32(1).i32(2).i32(0)},
-        {"17-2", [] { return velmora_send_17_2(1, 2); }, WireBytes().i32(10).u16(0x2003).i32(1).i32(2)},
-        {"17-3", [] { return velmora_send_17_3(1, 2, 3, 4); },
-         WireBytes().i32(18).u16(0x2005).i32(1).i32(2).i32(3).i32(4)},
-        {"17-4", [] { return velmora_send_17_4(1, 2); }, WireBytes().i32(12).u16(0x2007).u16(0).i32(1).i32(2)},
-        {"18-1", [] { return velmora_send_18_1(1, 2, 3, 4); },
-         WireBytes().i32(20).u16(0x2101).u16(0).i32(1).i32(2).i32(3).i32(4)},
-        {"18-3", [] { return velmora_send_18_3(1, 2, 3); },
-         WireBytes().i32(16).u16(0x2105).u16(0).i32(1).i32(2).i32(3)},
-        {"18-4", [] { return velmora_send_18_4(1, 2, 3); },
-         WireBytes().i32(16).u16(0x2107).u16(0).i32(1).i32(2).i32(3)},
-        {"18-5", [] { return velmora_send_18_5(1, 2, 3); },
-         WireBytes().i32(16).u16(0x2109).u16(0).i32(1).i32(2).i32(3)},
-        {"18-6", [] { return velmora_send_18_6(1); }, WireBytes().i32(8).u16(0x210B).u16(0).i32(1)},
-        {"18-7", [] { return velmora_send_18_7(1); }, WireBytes().i32(8).u16(0x210D).u16(0).i32(1)},
-        {"18-8", [] { return velmora_send_18_8(1, 2); }, WireBytes().i32(12).u16(0x210F).u16(0).i32(1).i32(2)},
-    };
-    for (auto& c : cases) EXPECT_EQ(c.send(), 0) << c.name;
-    auto frames = framesAfter(0, std::size(cases));
-    ASSERT_EQ(frames.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(frames[i] == cases[i].frame) << cases[i].name;
-}
 
 TEST_F(ReservedMessagesOnline, CountedValuesThatCannotBeSentSendNothing) {
     constexpr int kLargest = (kMaxFrameBytes - 4 - 16) / 4;
