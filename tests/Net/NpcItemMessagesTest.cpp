@@ -63,7 +63,7 @@ TEST_F(NpcItemMessages, TaskMarksReachTheNpcsOnTheMapOnly) {
     b->roleId = 71;
     b->taskState = 1;
     roles()->addNpc(b);
-    ASSERT_NE(b->getChildByTag(VelmoraNpcRole::kTaskIconTag), nullptr);
+    ASSERT_EQ(b->getTaskIcon(), "gui/fh_gt.png");
 
     parse(0x131C, WireBytes().u16(3).i32(70).u8(2).i32(99).u8(1).i32(71).u8(3));
     EXPECT_EQ(a->taskState, 2);
