@@ -213,29 +213,27 @@ int velmora_receive_3_13(const char* data, long len, Velmora_Protocal_3_13* r) {
 
 // ---- senders ------------------------------------------------------------------------------
 
-namespace table = velmora::table;
-
 int velmora_send_3_2(int32_t battleId, uint8_t round, int8_t actorPosition, uint8_t action, int8_t targetPosition,
                      int32_t param) {
-    return table::send_3_2.send(battleId, round, actorPosition, action, targetPosition, param);
+    return velmora::table::send_3_2.send(battleId, round, actorPosition, action, targetPosition, param);
 }
 
 int velmora_send_3_5(int32_t battleId, int8_t ownPosition, int8_t channel, int16_t textLen, const char* text) {
-    return table::send_3_5.send(battleId, ownPosition, channel, velmora::Bytes{text, textLen});
+    return velmora::table::send_3_5.send(battleId, ownPosition, channel, velmora::Bytes{text, textLen});
 }
 
 int velmora_send_3_6(int32_t battleId, uint8_t round, int8_t position, int32_t roleId) {
-    return table::send_3_6.send(battleId, round, position, roleId);
+    return velmora::table::send_3_6.send(battleId, round, position, roleId);
 }
 
-int velmora_send_3_8(int32_t roleId) { return table::send_3_8.send(roleId); }
+int velmora_send_3_8(int32_t roleId) { return velmora::table::send_3_8.send(roleId); }
 
-int velmora_send_3_9(int32_t a, int32_t b) { return table::send_3_9.send(a, b); }
+int velmora_send_3_9(int32_t a, int32_t b) { return velmora::table::send_3_9.send(a, b); }
 
 int velmora_send_3_10(int32_t battleId, uint8_t round, int32_t roleId) {
-    return table::send_3_10.send(battleId, round, roleId);
+    return velmora::table::send_3_10.send(battleId, round, roleId);
 }
 
 int velmora_send_3_14(int32_t roleId, int32_t battleId, uint8_t round) {
-    return table::send_3_14.send(roleId, battleId, round);
+    return velmora::table::send_3_14.send(roleId, battleId, round);
 }

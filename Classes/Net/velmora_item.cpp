@@ -109,34 +109,40 @@ void velmora_clear_12_18(Velmora_Protocal_12_18* r) {
 
 // ---- senders --------------------------------------------------------------------------------
 
-namespace table = velmora::table;
-
-int velmora_send_5_6(int32_t roleId, int32_t gridId) { return table::send_5_6.send(roleId, gridId); }
-int velmora_send_5_7(int32_t a, int32_t b) { return table::send_5_7.send(a, b); }
-int velmora_send_5_10(int32_t roleId) { return table::send_5_10.send(roleId, int32_t{0}); }
-int velmora_send_5_11(int32_t a, int32_t b, int32_t c) { return table::send_5_11.send(a, b, c); }
-int velmora_send_5_13(int32_t a, int32_t b, int8_t c, int32_t d) { return table::send_5_13.send(a, b, c, d); }
-int velmora_send_5_14(int32_t a, int32_t b) { return table::send_5_14.send(a, b); }
+int velmora_send_5_6(int32_t roleId, int32_t gridId) { return velmora::table::send_5_6.send(roleId, gridId); }
+int velmora_send_5_7(int32_t a, int32_t b) { return velmora::table::send_5_7.send(a, b); }
+int velmora_send_5_10(int32_t roleId) { return velmora::table::send_5_10.send(roleId, 0); }
+int velmora_send_5_11(int32_t a, int32_t b, int32_t c) { return velmora::table::send_5_11.send(a, b, c); }
+int velmora_send_5_13(int32_t a, int32_t b, int8_t c, int32_t d) {
+    return velmora::table::send_5_13.send(a, b, c, d);
+}
+int velmora_send_5_14(int32_t a, int32_t b) { return velmora::table::send_5_14.send(a, b); }
 int velmora_send_5_19(int32_t a, int32_t b, int8_t textLen, const char* text) {
-    return table::send_5_19.send(a, b, velmora::Bytes{text, textLen});
+    return velmora::table::send_5_19.send(a, b, velmora::Bytes{text, textLen});
 }
-int velmora_send_5_20(int32_t a, int32_t b) { return table::send_5_20.send(a, b); }
-int velmora_send_5_21(int32_t a) { return table::send_5_21.send(a); }
-int velmora_send_5_28(int32_t a) { return table::send_5_28.send(a); }
-int velmora_send_5_29(int32_t a) { return table::send_5_29.send(a); }
+int velmora_send_5_20(int32_t a, int32_t b) { return velmora::table::send_5_20.send(a, b); }
+int velmora_send_5_21(int32_t a) { return velmora::table::send_5_21.send(a); }
+int velmora_send_5_28(int32_t a) { return velmora::table::send_5_28.send(a); }
+int velmora_send_5_29(int32_t a) { return velmora::table::send_5_29.send(a); }
 int velmora_send_5_30(int32_t roleId, int32_t petValue1, int32_t petValue2, int32_t gridId) {
-    return table::send_5_30.send(roleId, petValue1, gridId, petValue2);
+    return velmora::table::send_5_30.send(roleId, petValue1, gridId, petValue2);
 }
-int velmora_send_5_32(int32_t a, int32_t b) { return table::send_5_32.send(a, b); }
-int velmora_send_5_33(int32_t a, int32_t b, int32_t c) { return table::send_5_33.send(a, b, c); }
+int velmora_send_5_32(int32_t a, int32_t b) { return velmora::table::send_5_32.send(a, b); }
+int velmora_send_5_33(int32_t a, int32_t b, int32_t c) { return velmora::table::send_5_33.send(a, b, c); }
 int velmora_send_5_34(int32_t roleId, int32_t first, int32_t last) {
-    return table::send_5_34.send(roleId, first, last);
+    return velmora::table::send_5_34.send(roleId, first, last);
 }
 int velmora_send_12_17(int32_t roleId, int32_t gridId, const char* quantity) {
-    return table::send_12_17.send(roleId, gridId, quantity);
+    return velmora::table::send_12_17.send(roleId, gridId, quantity);
 }
-int velmora_send_12_19(uint32_t a, uint32_t b, uint32_t c) { return table::send_12_19.send(a, b, c); }
-int velmora_send_12_21(uint32_t a, uint32_t b) { return table::send_12_21.send(a, b); }
-int velmora_send_12_22(uint32_t a, uint32_t b) { return table::send_12_22.send(a, b); }
-int velmora_send_12_24(int32_t a, int32_t b) { return table::send_12_24.send(a, b); }
-int velmora_send_12_26(int32_t a) { return table::send_12_26.send(a); }
+int velmora_send_12_19(uint32_t a, uint32_t b, uint32_t c) {
+    return velmora::table::send_12_19.send(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c));
+}
+int velmora_send_12_21(uint32_t a, uint32_t b) {
+    return velmora::table::send_12_21.send(static_cast<int>(a), static_cast<int>(b));
+}
+int velmora_send_12_22(uint32_t a, uint32_t b) {
+    return velmora::table::send_12_22.send(static_cast<int>(a), static_cast<int>(b));
+}
+int velmora_send_12_24(int32_t a, int32_t b) { return velmora::table::send_12_24.send(a, b); }
+int velmora_send_12_26(int32_t a) { return velmora::table::send_12_26.send(a); }

@@ -139,23 +139,23 @@ void areaUpdate(const char* body, long len) {
 
 // ---- senders --------------------------------------------------------------------------------
 
-namespace table = velmora::table;
-
 int velmora_send_2_1(int32_t roleId, int32_t x, int32_t y) {
     VelmoraMap* map = GameScene::curGameScene && GameScene::curGameScene->getMapLayer()
                           ? GameScene::curGameScene->getMapLayer()->getMap()
                           : nullptr;
     if (!map) return -1;
-    return table::send_2_1.send(map->mapId, static_cast<int8_t>(GlobalData::getCurLine()), roleId, x, y);
+    return velmora::table::send_2_1.send(map->mapId, static_cast<int8_t>(GlobalData::getCurLine()), roleId, x, y);
 }
 
 int velmora_send_2_3(int32_t ownRoleId, int32_t otherRoleId) {
     if (!GameScene::isSceneMapReady()) return -1;
-    return table::send_2_3.send(GameScene::curGameScene->getMapLayer()->getMapId(),
-                                static_cast<int8_t>(GlobalData::getCurLine()), ownRoleId, otherRoleId);
+    return velmora::table::send_2_3.send(GameScene::curGameScene->getMapLayer()->getMapId(),
+                                         static_cast<int8_t>(GlobalData::getCurLine()), ownRoleId, otherRoleId);
 }
 
-int velmora_send_2_9(int32_t mapId, int8_t line, int32_t roleId) { return table::send_2_9.send(mapId, line, roleId); }
+int velmora_send_2_9(int32_t mapId, int8_t line, int32_t roleId) {
+    return velmora::table::send_2_9.send(mapId, line, roleId);
+}
 
 // ---- decoders -------------------------------------------------------------------------------
 

@@ -53,15 +53,13 @@ int refused(const char* what, long len, const VelmoraReader& in) {
 
 // ---- senders --------------------------------------------------------------------------------
 
-namespace table = velmora::table;
-
-int velmora_send_4_1(int32_t ownRoleId, int32_t npcId) { return table::send_4_1.send(ownRoleId, npcId); }
-int velmora_send_4_4(int32_t a) { return table::send_4_4.send(a); }
-int velmora_send_4_5(int32_t a, int32_t b) { return table::send_4_5.send(a, b); }
-int velmora_send_4_6(int32_t a, int32_t b) { return table::send_4_6.send(a, b); }
-int velmora_send_4_10(int32_t a, int32_t b) { return table::send_4_10.send(a, b); }
-int velmora_send_4_13(int32_t a) { return table::send_4_13.send(a); }
-int velmora_send_4_15(int32_t a) { return table::send_4_15.send(a); }
+int velmora_send_4_1(int32_t ownRoleId, int32_t npcId) { return velmora::table::send_4_1.send(ownRoleId, npcId); }
+int velmora_send_4_4(int32_t a) { return velmora::table::send_4_4.send(a); }
+int velmora_send_4_5(int32_t a, int32_t b) { return velmora::table::send_4_5.send(a, b); }
+int velmora_send_4_6(int32_t a, int32_t b) { return velmora::table::send_4_6.send(a, b); }
+int velmora_send_4_10(int32_t a, int32_t b) { return velmora::table::send_4_10.send(a, b); }
+int velmora_send_4_13(int32_t a) { return velmora::table::send_4_13.send(a); }
+int velmora_send_4_15(int32_t a) { return velmora::table::send_4_15.send(a); }
 
 // ---- decoders -------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "Net/velmora_protocal.h"
 #include "Util/VelmoraReader.h"
 #include "Util/velmora_mem.h"
+#include "Util/velmora_pack.h"
 #include "eng/Log.h"
 
 namespace {
@@ -47,21 +48,26 @@ void freeFive(Velmora_FiveValues&) {}
 
 // ---- senders --------------------------------------------------------------------------------
 
-namespace table = velmora::table;
-
-int velmora_send_7_1(int32_t a, int32_t b) { return table::send_7_1.send(a, b); }
+int velmora_send_7_1(int32_t a, int32_t b) { return velmora::table::send_7_1.send(a, b); }
 
 int velmora_send_7_10(int32_t a, int32_t b, const uint8_t* bytes) {
-    static const uint8_t kZeros[15] = {};
-    return table::send_7_10.sendWith(15, [&](VelmoraFrame& f) { f.putBytes(bytes ? bytes : kZeros, 15); }, a, b);
+    // Fifteen bytes behind the two values; none given: fifteen zeros.
+    return velmora::table::send_7_10.sendWith(
+        15,
+        [&](VelmoraFrame& f) {
+            for (int i = 0; i < 15; ++i) f.put<">B">(bytes ? bytes[i] : uint8_t{0});
+        },
+        a, b);
 }
 
-int velmora_send_7_16(int32_t a, int32_t b, int32_t c, int32_t d) { return table::send_7_16.send(a, b, c, d); }
-int velmora_send_7_20(int32_t a, int32_t b, int32_t c) { return table::send_7_20.send(a, b, c); }
-int velmora_send_7_22(int32_t a, int32_t b, int32_t c) { return table::send_7_22.send(a, b, c); }
-int velmora_send_7_23(int32_t a, int32_t b) { return table::send_7_23.send(a, b); }
-int velmora_send_8_1(int32_t a) { return table::send_8_1.send(a); }
-int velmora_send_9_12(int32_t a, int32_t b) { return table::send_9_12.send(a, b); }
+int velmora_send_7_16(int32_t a, int32_t b, int32_t c, int32_t d) {
+    return velmora::table::send_7_16.send(a, b, c, d);
+}
+int velmora_send_7_20(int32_t a, int32_t b, int32_t c) { return velmora::table::send_7_20.send(a, b, c); }
+int velmora_send_7_22(int32_t a, int32_t b, int32_t c) { return velmora::table::send_7_22.send(a, b, c); }
+int velmora_send_7_23(int32_t a, int32_t b) { return velmora::table::send_7_23.send(a, b); }
+int velmora_send_8_1(int32_t a) { return velmora::table::send_8_1.send(a); }
+int velmora_send_9_12(int32_t a, int32_t b) { return velmora::table::send_9_12.send(a, b); }
 
 int velmora_send_14_12(int32_t a, int32_t b, int32_t count, const int32_t* values) {
     // N counts code, hall word, three s32 and the values; the frame adds N's own 4 bytes.
@@ -70,7 +76,7 @@ int velmora_send_14_12(int32_t a, int32_t b, int32_t count, const int32_t* value
         eng::log("send 0x1D17: %d values not sent", count);
         return -1;
     }
-    return table::send_14_12.sendWith(
+    return velmora::table::send_14_12.sendWith(
         int64_t{4} * count,
         [&](VelmoraFrame& f) {
             for (int32_t i = 0; i < count; ++i) f.put<">i">(values[i]);
@@ -78,16 +84,18 @@ int velmora_send_14_12(int32_t a, int32_t b, int32_t count, const int32_t* value
         a, b, count);
 }
 
-int velmora_send_17_2(int32_t a, int32_t b) { return table::send_17_2.send(a, b); }
-int velmora_send_17_3(int32_t a, int32_t b, int32_t c, int32_t d) { return table::send_17_3.send(a, b, c, d); }
-int velmora_send_17_4(int32_t a, int32_t b) { return table::send_17_4.send(a, b); }
-int velmora_send_18_1(int32_t a, int32_t b, int32_t c, int32_t d) { return table::send_18_1.send(a, b, c, d); }
-int velmora_send_18_3(int32_t a, int32_t b, int32_t c) { return table::send_18_3.send(a, b, c); }
-int velmora_send_18_4(int32_t a, int32_t b, int32_t c) { return table::send_18_4.send(a, b, c); }
-int velmora_send_18_5(int32_t a, int32_t b, int32_t c) { return table::send_18_5.send(a, b, c); }
-int velmora_send_18_6(int32_t a) { return table::send_18_6.send(a); }
-int velmora_send_18_7(int32_t a) { return table::send_18_7.send(a); }
-int velmora_send_18_8(int32_t a, int32_t b) { return table::send_18_8.send(a, b); }
+int velmora_send_17_2(int32_t a, int32_t b) { return velmora::table::send_17_2.send(a, b); }
+int velmora_send_17_3(int32_t a, int32_t b, int32_t c, int32_t d) {
+    return velmora::table::send_17_3.send(a, b, c, d);
+}
+int velmora_send_17_4(int32_t a, int32_t b) { return velmora::table::send_17_4.send(a, b); }
+int velmora_send_18_1(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_18_1.send(a, b, c, d); }
+int velmora_send_18_3(int32_t a, int32_t b, int32_t c) { return velmora::table::send_18_3.send(a, b, c); }
+int velmora_send_18_4(int32_t a, int32_t b, int32_t c) { return velmora::table::send_18_4.send(a, b, c); }
+int velmora_send_18_5(int32_t a, int32_t b, int32_t c) { return velmora::table::send_18_5.send(a, b, c); }
+int velmora_send_18_6(int32_t a) { return velmora::table::send_18_6.send(a); }
+int velmora_send_18_7(int32_t a) { return velmora::table::send_18_7.send(a); }
+int velmora_send_18_8(int32_t a, int32_t b) { return velmora::table::send_18_8.send(a, b); }
 
 // ---- decoders -------------------------------------------------------------------------------
 

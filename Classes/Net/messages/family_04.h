@@ -10,7 +10,7 @@ inline constexpr Message<0x1307, HallWord::yes, ">i"> send_4_4{"a"};
 inline constexpr Message<0x1309, HallWord::yes, ">ii"> send_4_5{"a", "b"};
 inline constexpr Message<0x130B, HallWord::yes, ">ii"> send_4_6{"a", "b"};
 inline constexpr Message<0x1313, HallWord::yes, ">ii"> send_4_10{"a", "b"};
-inline constexpr Message<0x1319, HallWord::no,  ">i"> send_4_13{"a"};
+inline constexpr Message<0x1319, HallWord::no, ">i"> send_4_13{"a"};
 inline constexpr Message<0x131D, HallWord::yes, ">i"> send_4_15{"a"};
 
 inline constexpr MessageInfo kFamily4[] = {

@@ -7,7 +7,7 @@ namespace velmora::table {
 //  row                                   code    hall word     format        argument names, wire order
 inline constexpr Message<0x140B, HallWord::yes, ">ii"> send_5_6{"roleId", "gridId"};
 inline constexpr Message<0x140D, HallWord::yes, ">ii"> send_5_7{"a", "b"};
-inline constexpr Message<0x1413, HallWord::yes, ">ii"> send_5_10{"roleId", "zero"};
+inline constexpr Message<0x1413, HallWord::yes, ">ii"> send_5_10{"roleId", "value"};
 inline constexpr Message<0x1415, HallWord::yes, ">iii"> send_5_11{"a", "b", "c"};
 inline constexpr Message<0x1419, HallWord::yes, ">iibi"> send_5_13{"a", "b", "c", "d"};
 inline constexpr Message<0x141B, HallWord::yes, ">ii"> send_5_14{"a", "b"};

@@ -5,7 +5,7 @@
 namespace velmora::table {
 
 //  row                                   code    hall word     format        argument names, wire order
-inline constexpr Message<0x1D17, HallWord::yes, ">iii"> send_14_12{"a", "b", "count"};  // then count x s32, see velmora_send_14_12
+inline constexpr Message<0x1D17, HallWord::yes, ">iii"> send_14_12{"a", "b", "count"};  // then count x s32
 
 inline constexpr MessageInfo kFamily14[] = {
     VELMORA_ROW(send_14_12),

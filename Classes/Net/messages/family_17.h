@@ -5,8 +5,8 @@
 namespace velmora::table {
 
 //  row                                   code    hall word     format        argument names, wire order
-inline constexpr Message<0x2003, HallWord::no,  ">ii"> send_17_2{"a", "b"};
-inline constexpr Message<0x2005, HallWord::no,  ">iiii"> send_17_3{"a", "b", "c", "d"};
+inline constexpr Message<0x2003, HallWord::no, ">ii"> send_17_2{"a", "b"};
+inline constexpr Message<0x2005, HallWord::no, ">iiii"> send_17_3{"a", "b", "c", "d"};
 inline constexpr Message<0x2007, HallWord::yes, ">ii"> send_17_4{"a", "b"};
 
 inline constexpr MessageInfo kFamily17[] = {
