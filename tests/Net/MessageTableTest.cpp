@@ -21,6 +21,7 @@
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
+#include "tests/Net/SocialSenderRows.h"
 
 using support::WireBytes;
 
@@ -132,10 +133,22 @@ std::vector<SendCase> sendCases() {
         {0x2501, "text", [] { return velmora_send_22_1("ab"); }, WireBytes().i32(6).u16(0x2501).str16("ab")},
     };
 }
+
+// The social, shop and gang families' requests: their rows and golden bodies.
+std::vector<SendCase> allSendCases() {
+    std::vector<SendCase> cases = sendCases();
+    for (const socialrows::Row& r : socialrows::rows()) {
+        std::string head = WireBytes().u16(static_cast<int>(r.code)).str() + (r.hallWord ? std::string(2, '\0') : "");
+        std::string frame = WireBytes().i32(static_cast<int64_t>(head.size() + r.body.size())).str() + head + r.body;
+        auto send = r.send;
+        cases.push_back({r.code, r.name, [send] { return socialrows::withSocialRole(send); }, frame});
+    }
+    return cases;
+}
 } // namespace
 
 TEST_F(MessageTableOnline, EveryRowsSenderPutsOutItsFrame) {
-    auto cases = sendCases();
+    auto cases = allSendCases();
     std::set<unsigned> covered;
     for (const SendCase& c : cases) covered.insert(c.code);
     for (const velmora::MessageInfo& r : allRows())
