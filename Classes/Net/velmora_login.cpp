@@ -20,6 +20,7 @@
 #include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_waitMsgbox.h"
+#include "Util/AnimationRole.h"
 #include "Util/VelmoraReader.h"
 #include "Util/Utils.h"
 #include "Util/VisibleRect.h"
@@ -157,7 +158,8 @@ void enterGame(const char* body, long len) {
     me->setChenhao(rec.title, rec.titleLen);
     rec.look = rec.overlayLook = rec.name = rec.title = nullptr;
     me->stateFlags = rec.state;
-    std::memcpy(me->attributes, rec.attributes, sizeof me->attributes);
+    for (int i = 0; i < 4; ++i) me->values[i] = rec.attributes[i];
+    for (int i = 0; i < 2; ++i) me->uvalues[i] = static_cast<uint32_t>(rec.attributes[4 + i]);
     me->initRoleAni();
     me->initRoleInMap();
     me->setTracking(VelmoraRole::tracking);
@@ -185,8 +187,8 @@ void enterGame(const char* body, long len) {
     me->stopAutoWalk();
     int count = 0;
     velmoraPointSt* leg = nullptr;
-    VelmoraWorld::getInstance()->getWorldPathOfCurMap(VelmoraRole::canFly(), rec.mapId, me->getX(), me->getY(), &count,
-                                                      &leg);
+    VelmoraWorld::getInstance()->getWorldPathOfCurMap(VelmoraRole::canFly(), map->getMap(), me->getX(), me->getY(),
+                                                      &count, &leg);
     if (count >= 1) {
         me->move(count, leg);
     } else {
@@ -250,15 +252,15 @@ void boundAnimation(const char* body, long len) {
     if (velmora_receive_1_42(body, len, &rec) != 0) return;
     GameSceneRoleLayer* roles = GameScene::curGameScene ? GameScene::curGameScene->getRoleLayer() : nullptr;
     VelmoraRole* role = roles ? roles->getRoleById(rec.roleId) : nullptr;
-    eng::Node* bodyNode = role ? role->getBodyNode() : nullptr;
+    AnimationRole* bodyNode = role ? role->getBodyNode() : nullptr;
     if (bodyNode) {
-        bodyNode->removeAllChildren();
+        bodyNode->delAllBindRole();
         if (rec.type && *rec.type) {
-            eng::Node* bound = VelmoraRole::createRoleActionByType(rec.type);
-            bound->setPosition(0, 0);
-            bound->setAnchorPoint(eng::Vec2(0, 0));
-            bound->setColor(eng::Color3B(rec.r, rec.g, rec.b));
-            bodyNode->addChild(bound);
+            if (AnimationRole* bound = VelmoraRole::createRoleActionByType(rec.type)) {
+                bound->setAnchorPoint(eng::Vec2(0, 0));
+                bound->setColor(eng::Color3B(rec.r, rec.g, rec.b));
+                bodyNode->addBindRole(bound);
+            }
         }
     }
     VELMORA_FREE(rec.type);

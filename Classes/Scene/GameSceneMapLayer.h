@@ -1,45 +1,50 @@
 #pragma once
 #include <cstdint>
 
+#include "Common/CommonLayer.h"
 #include "Model/VelmoraMap.h"
 #include "Model/VelmoraMapEffect.h"
 #include "Model/VelmoraMapHint.h"
-#include "eng/Geometry.h"
-#include "eng/Layer.h"
 
-// The map of the map scene: its grid and picture, its hints and its looping effects.
-class GameSceneMapLayer : public eng::Layer {
+class GameScene;
+
+// The map of the map scene: the loaded map with its picture and looping animations, moved
+// as the camera follows the main role. Created bare; initWithParam fills it.
+class GameSceneMapLayer : public CommonLayer {
 public:
-    static GameSceneMapLayer* create();
+    GameSceneMapLayer();  // autoreleased
 
-    // Makes the map of resource resId with the flip mode (0 none, 1 mirrored columns,
-    // 2 mirrored rows, 3 both) in place of the one held. The map keeps text and hints
-    // (tracked) from now on.
-    void initWithParam(int mapId, int resId, int flip, int8_t flag, char* text, int8_t mapByte, int hintCount,
+    // Makes the map (in place of one held): the grid "map/<resId>.bound" and the picture,
+    // "map/<resId>.jpg" up to 2000 x 2000 pixels, else the quarters "_1" (top left), "_2"
+    // (top right), "_3" (bottom left), "_4" (bottom right), all mirrored by the flip mode.
+    // The map keeps name and hints (tracked) from now on. A missing picture leaves its part
+    // empty with one log line.
+    void initWithParam(int mapId, int resId, int flip, int flag, char* name, int extra, int hintCount,
                        VelmoraMapHint* hints);
-    // Replaces the looping effects by one per entry, named by its text at its point. Keeps
-    // nothing of the array.
+    // Replaces the map's looping animations: one per entry, playing "show", at its map point.
+    // Keeps nothing of the array; nothing without a map.
     void setMapEffect(int count, const VelmoraMapEffect* effects);
-    // Centres the view on the map point.
+    // Whether the map point lies in the window of a door animation ("e_door"): at most 69
+    // pixels beside it and 31 to 113 pixels below it.
+    bool isTransportPoint(int x, int y) const;
+    // Centres the camera on the map point (y down), clamped to the map's edges.
     void setViewPos(int x, int y);
+
+    void setGameScene(GameScene* scene) { scene_ = scene; }
+    GameScene* getGameScene() const { return scene_; }
 
     // The loaded map, null until initWithParam.
     VelmoraMap* getMap() const { return map_; }
-    bool isMapLoaded() const { return map_ != nullptr; }
     int getMapId() const { return map_ ? map_->mapId : 0; }
     int getResId() const { return map_ ? map_->resId : 0; }
     int getFlip() const { return map_ ? map_->flip : 0; }
     const char* getMapText() const { return map_ ? map_->getName() : nullptr; }
     int getHintCount() const { return map_ ? map_->getHintCount() : 0; }
     const VelmoraMapHint* getHints() const { return map_ ? map_->getHints() : nullptr; }
-    const eng::Vec2& getViewPos() const { return viewPos_; }
-    // The effect nodes, in entry order.
-    eng::Node* getEffectLayer() const { return effects_; }
 
 private:
-    GameSceneMapLayer() = default;
+    void makeBackground();
 
     VelmoraMap* map_ = nullptr;  // a child
-    eng::Vec2 viewPos_{0, 0};
-    eng::Node* effects_ = nullptr;  // a child
+    GameScene* scene_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "Net/Velmora_Protocal_1_7.h"
 #include "eng/Layer.h"
 
+class GameScene;
 class GuideLayer;
 
 // The status display of the map scene.
@@ -19,10 +20,15 @@ public:
     // in, stays 3 s, rises out of view in 1 s and is removed.
     void updateRollMsg();
     static constexpr int kRollMsgTag = 10000;
+    void setGameScene(GameScene* scene) { scene_ = scene; }
+    // Follows the main role after each of its steps; the status display has nothing that
+    // moves with the role yet.
+    void updateUIPositionAccordingRolePos() {}
     // The new-player guide layer, or null.
     GuideLayer* getGuideLayer() const { return nullptr; }
 
 private:
     GameSceneUILayer() = default;
     int blinkId_ = 0;
+    GameScene* scene_ = nullptr;
 };

@@ -1,8 +1,12 @@
 #include "Tlv/TlvWindowHooks.h"
 
+#include <string>
+
 #include "Tlv/Tlv_editbox.h"
 #include "Tlv/Tlv_list.h"
 #include "Tlv/Tlv_runLocalFunc.h"
+#include "Tlv/Tlv_Node.h"
+#include "Tlv/Tlv_layer.h"
 #include "Tlv/Tlv_text.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
@@ -11,6 +15,14 @@ namespace {
 
 void noWindow(const char* kind, int len) { eng::log("tlv: no %s window in this client, %d bytes dropped", kind, len); }
 
+// Items 25 and 35: a window's root, or the status display's tree for 1091.
+Tlv_Node* treeOf(int winId, Tlv_layer* layer) {
+    Tlv_Node* root = layer ? layer->getRoot() : g_rootnode;
+    if (!root) eng::log("tlv: window %d has no node tree", winId);
+    return root;
+}
+Tlv_Node* nodeOf(Tlv_layer* layer, int nodeId) { return layer ? layer->findNodeById(nodeId) : nullptr; }
+
 TlvWindowHooks defaults() {
     TlvWindowHooks h{};
     h.showText = &Tlv_text::show;
@@ -18,7 +30,7 @@ TlvWindowHooks defaults() {
     h.showEditBox = &Tlv_editbox::show;
     h.showMenu = [](const char*, int len) { noWindow("menu", len); };
     h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
-    h.showLayer = [](const char*, int len) { noWindow("node-tree", len); };
+    h.showLayer = &Tlv_layer::show;
     h.showNpclist = [](const char*, int len) { noWindow("NPC option", len); };
     h.runLocalFunc = &Tlv_runLocalFunc;
     h.showGuide = [](int nodeId, char* text, int n) {
@@ -26,14 +38,40 @@ TlvWindowHooks defaults() {
         VELMORA_FREE(text);
     };
     h.editBoxText = &Tlv_editbox::editBoxText;
-    h.asTlvLayer = [](eng::Node*) -> Tlv_layer* { return nullptr; };
-    h.updateData = [](int winId, Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
-    h.updateAttr = [](int winId, Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
-    h.nodeEditText = [](Tlv_layer*, int, const char**, int*) { return false; };
-    h.addListItem = [](Tlv_layer*, int, const char*, int len) { noWindow("node-tree", len); };
-    h.nodeUserData = [](Tlv_layer*, int, const char**, int*) { return false; };
-    h.deleteItem = [](Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
-    h.addItem = [](Tlv_layer*, const char*, int len) { noWindow("node-tree", len); };
+    h.asTlvLayer = [](eng::Node* node) -> Tlv_layer* { return dynamic_cast<Tlv_layer*>(node); };
+    h.updateData = [](int winId, Tlv_layer* layer, const char* nodes, int len) {
+        if (Tlv_Node* root = treeOf(winId, layer)) root->updateData(nodes, len);
+    };
+    h.updateAttr = [](int winId, Tlv_layer* layer, const char* nodes, int len) {
+        if (Tlv_Node* root = treeOf(winId, layer)) root->updateTlvAttrList(nodes, len);
+    };
+    h.nodeEditText = [](Tlv_layer* layer, int nodeId, const char** text, int* len) {
+        Tlv_Node* node = nodeOf(layer, nodeId);
+        if (!node || node->getType() != NODE_TYPE_EDIT) return false;
+        static std::string held;  // read by the interpreter before the next call
+        held = node->getText();
+        *text = held.data();
+        *len = static_cast<int>(held.size());
+        return true;
+    };
+    h.addListItem = [](Tlv_layer* layer, int nodeId, const char* value, int len) {
+        Tlv_Node* node = nodeOf(layer, nodeId);
+        if (node && node->getType() == NODE_TYPE_LIST) node->addNewListItem(value, len);
+    };
+    h.nodeUserData = [](Tlv_layer* layer, int nodeId, const char** data, int* len) {
+        Tlv_Node* node = nodeOf(layer, nodeId);
+        if (!node) return false;
+        int32_t n = 0;
+        *data = node->getUserData(n);
+        *len = n;
+        return *data != nullptr && n > 0;
+    };
+    h.deleteItem = [](Tlv_layer* layer, const char* value, int len) {
+        if (layer) layer->deleteItem(value, len);
+    };
+    h.addItem = [](Tlv_layer* layer, const char* value, int len) {
+        if (layer) layer->addItem(value, len);
+    };
     return h;
 }
 

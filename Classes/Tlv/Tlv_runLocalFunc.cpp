@@ -46,8 +46,8 @@ void walkTo(int map, int x, int y, int npcRoleId) {
     world->createNewWorldPath(role->mapId, role->getX(), role->getY(), map, x, y);
     int count = 0;
     velmoraPointSt* points = nullptr;
-    world->getWorldPathOfCurMap(VelmoraRole::canFly(), GameScene::curGameScene->getMapLayer()->getMapId(),
-                                role->getX(), role->getY(), &count, &points);
+    world->getWorldPathOfCurMap(VelmoraRole::canFly(), GameScene::curGameScene->getMapLayer()->getMap(), role->getX(),
+                                role->getY(), &count, &points);
     if (count < 1 || !points) {
         VELMORA_FREE(points);  // an array that comes with no points is still ours
         return;

@@ -75,7 +75,7 @@ void Utils::initPlatformServices() {
     steps.clearPlayingFlag = [] { isPlayingSpeech = false; };
     steps.resumeMusic = [] { Utils::resumeMusic(); };
     steps.markSpeechDone = [] {
-        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = 1;
+        if (GameScene::curGameScene) GameScene::curGameScene->speechDone = true;
     };
     JniUtil::setPlaybackEndSteps(std::move(steps));
 }

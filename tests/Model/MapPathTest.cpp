@@ -60,7 +60,7 @@ TEST(MapPath, EveryEnterGameReplacesTheMapAndTheMapFreesItsNameAndHints) {
     EXPECT_EQ(layer->getMapId(), 4);
     EXPECT_EQ(layer->getMap()->flag, 0) << "only a first map byte of 1 sets the flag";
     EXPECT_EQ(layer->getHintCount(), 0);
-    EXPECT_EQ(layer->getChildrenCount(), 2u) << "the new map and the effect layer";
+    EXPECT_EQ(layer->getChildrenCount(), 1u) << "the new map alone: the effects belong to the map";
     eng::headless::step();
 }
 

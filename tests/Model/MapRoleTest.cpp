@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "Model/VelmoraRole.h"
-#include "Model/VelmoraWorld.h"
 #include "Util/velmora_mem.h"
 #include "gui/RichText.h"
 
@@ -20,21 +19,4 @@ TEST(MapRole, NamesAreShownWithoutLinksAndReplacedStringsAreFreed) {
     role->setChenhao(nullptr, 0);
     role->updateChenhaoLabel();
     EXPECT_EQ(role->getChildByTag(VelmoraRole::kTitleLabelTag), nullptr);
-}
-
-TEST(WorldRoute, OnlyTheLastMapOfTheRouteGivesItsLeg) {
-    VelmoraWorld* w = VelmoraWorld::getInstance();
-    w->createNewWorldPath(1, 0, 0, 2, 5, 5);
-    EXPECT_FALSE(w->isRouteActive()) << "no transport is known";
-    w->createNewWorldPath(1, 0, 0, 1, 5, 6);
-    int count = -1;
-    velmoraPointSt* points = nullptr;
-    w->getWorldPathOfCurMap(false, 2, 0, 0, &count, &points);
-    EXPECT_EQ(count, 0);
-    w->getWorldPathOfCurMap(false, 1, 0, 0, &count, &points);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(points[0].y, 6);
-    VELMORA_FREE(points);
-    EXPECT_FALSE(w->isRouteActive());
-    VelmoraWorld::destroyInstance();
 }

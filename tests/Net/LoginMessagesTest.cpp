@@ -18,6 +18,7 @@
 #include "Scene/RoleCreateLayer.h"
 #include "Scene/RoleListSceneLayer.h"
 #include "Tlv/Tlv_Node.h"
+#include "Util/AnimationRole.h"
 #include "Util/VisibleRect.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
@@ -27,6 +28,7 @@
 #include "eng/View.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
+#include "support/EnterGameBody.h"
 #include "support/WireBytes.h"
 
 using support::WireBytes;
@@ -37,32 +39,14 @@ int parse(unsigned short code, const std::string& body) {
 }
 
 std::string roleEntry(int id, const char* name) {
-    return WireBytes().i32(id).i32(10).i32(20).str16("m01").str16("").u8(1).u8(2).u8(3).i32(0).str32(name).str32("t");
+    return WireBytes().i32(id).i32(10).i32(20).str16("xzv").str16("").u8(1).u8(2).u8(3).i32(0).str32(name).str32("t");
 }
 
-struct EnterGame {
-    int mapId = 5;
-    int roleId = 77;
-    int x = 300, y = 400;
-    std::string roles;  // count and entries
-    std::string npcs;
-    std::string hints;
-    std::string effects;
-    std::string body(int byte0, int byte1) const {
-        return WireBytes()
-            .u8(byte0).u8(byte1)
-            .i32(mapId).i32(1005).i32(1).u8(2).u8(3).u8(4)
-            .str8("mapname")
-            .i32(0x12).i32(roleId).i32(x).i32(y)
-            .str16("m02").str16("wing").u8(9).u8(8).u8(7)
-            .str32("hero").str32("title")
-            .i32(1).i32(2).i32(3).i32(4).i32(5).i32(6)
-            .raw(roles.empty() ? WireBytes().i32(0).str() : roles)
-            .raw(npcs.empty() ? WireBytes().i32(0).str() : npcs)
-            .raw(hints.empty() ? WireBytes().i32(0).str() : hints)
-            .str16("unused")
-            .raw(effects.empty() ? WireBytes().i32(0).str() : effects)
-            .i32(30).i32(80);
+struct EnterGame : support::EnterGameBody {
+    EnterGame() {
+        resId = 9001;  // the generated 1600 x 1200 map
+        look = "xzn";
+        overlay = "wing";
     }
 };
 
@@ -71,6 +55,9 @@ std::string statusTree(int declaredLen, const std::string& item) { return WireBy
 
 class LoginMessages : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!support::useGeneratedResources()) GTEST_SKIP() << "no generated animations in this build";
+    }
     void TearDown() override {
         GlobalData::freeMainRole();
         velmora_setRootNode(nullptr);
@@ -82,6 +69,7 @@ protected:
 class LoginMessagesOnline : public LoginMessages {
 protected:
     void SetUp() override {
+        LoginMessages::SetUp();
         NetManager::g_connect("127.0.0.1", peer.port());
         ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
     }
@@ -184,10 +172,10 @@ TEST_F(LoginMessages, AMinimalEntryShowsTheMapWithTheMainRoleAlone) {
     EXPECT_TRUE(GameScene::isSceneMapReady());
     GameSceneMapLayer* map = scene->getMapLayer();
     EXPECT_EQ(map->getMapId(), 5);
-    EXPECT_EQ(map->getResId(), 1005);
+    EXPECT_EQ(map->getResId(), 9001);
     EXPECT_EQ(map->getFlip(), 1);
     EXPECT_STREQ(map->getMapText(), "mapname");
-    EXPECT_FLOAT_EQ(map->getViewPos().x, 300);
+    EXPECT_EQ(scene->getScreenCenterX(), 480) << "the camera stops at the map's left edge";
     GameSceneRoleLayer* roles = scene->getRoleLayer();
     ASSERT_EQ(roles->getChildrenCount(), 1u);
     VelmoraRole* me = GlobalData::getMainRole();
@@ -200,8 +188,10 @@ TEST_F(LoginMessages, AMinimalEntryShowsTheMapWithTheMainRoleAlone) {
     EXPECT_STREQ(me->chenhao, "title");
     EXPECT_STREQ(me->boundAniType, "wing");
     EXPECT_EQ(me->stateFlags, 0x12u);
-    EXPECT_EQ(me->attributes[5], 6);
-    EXPECT_EQ(me->direction, 0) << "standing turns the unset direction to 0";
+    EXPECT_EQ(me->values[0], 1);
+    EXPECT_EQ(me->values[3], 4);
+    EXPECT_EQ(me->uvalues[1], 6u);
+    EXPECT_EQ(me->direction, 8) << "standing faces down but leaves the direction unset";
     EXPECT_FALSE(me->isMoving());
     EXPECT_EQ(GlobalData::getCurLine(), 4);
     EXPECT_EQ(GlobalData::getMaxSpeechTime(), 30);
@@ -211,9 +201,9 @@ TEST_F(LoginMessages, AMinimalEntryShowsTheMapWithTheMainRoleAlone) {
 TEST_F(LoginMessages, EntryPopulatesOtherPlayersNpcsHintsAndEffects) {
     EnterGame e;
     e.roles = WireBytes().i32(2).raw(roleEntry(1, "a")).raw(roleEntry(2, "b"));
-    e.npcs = WireBytes().i32(1).i32(900).u8(0).i32(1).i32(50).i32(60).str16("npc").i32(1).str32("keeper");
+    e.npcs = WireBytes().i32(1).i32(900).u8(0).i32(1).i32(50).i32(60).str16("npc_elder").i32(1).str32("keeper");
     e.hints = WireBytes().i32(1).i32(1).i32(2).u8(3).u8(4).u8(5).str8("hint");
-    e.effects = WireBytes().i32(1).i32(7).i32(8).str8("fx");
+    e.effects = WireBytes().i32(1).i32(7).i32(8).str8("e_door");
     parse(0x1002, e.body(0, 0));
     ASSERT_NE(GameScene::curGameScene, nullptr);
     GameSceneRoleLayer* roles = GameScene::curGameScene->getRoleLayer();
@@ -228,11 +218,15 @@ TEST_F(LoginMessages, EntryPopulatesOtherPlayersNpcsHintsAndEffects) {
     GameSceneMapLayer* map = GameScene::curGameScene->getMapLayer();
     ASSERT_EQ(map->getHintCount(), 1);
     EXPECT_STREQ(map->getHints()[0].text, "hint");
-    ASSERT_EQ(map->getEffectLayer()->getChildrenCount(), 1u);
-    EXPECT_EQ(map->getEffectLayer()->getChildren()[0]->getName(), "fx");
+    ASSERT_EQ(map->getMap()->getAnimationNode()->getChildrenCount(), 1u);
+    auto* door = dynamic_cast<AnimationRole*>(map->getMap()->getAnimationNode()->getChildren()[0]);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->getAnimationName(), "e_door");
 }
 
 TEST_F(LoginMessages, AnActiveRouteIsWalkedOnTheNewMap) {
+    const std::string graph = WireBytes().u16(1).i32(5).u16(0).str();
+    ASSERT_EQ(VelmoraWorld::getInstance()->loadWorldPath(graph.data(), static_cast<long>(graph.size())), 0);
     VelmoraWorld::getInstance()->createNewWorldPath(5, 0, 0, 5, 640, 480);
     EnterGame e;
     parse(0x1002, e.body(0, 0));
@@ -262,7 +256,7 @@ TEST_F(LoginMessages, EntryBodiesCutAnywhereAreDroppedWithoutLeaks) {
     EnterGame e;
     e.roles = WireBytes().i32(1).raw(roleEntry(1, "a"));
     e.npcs = WireBytes().i32(1).i32(900).u8(0).i32(1).i32(50).i32(60).str16("npc").i32(0).str32("k");
-    e.effects = WireBytes().i32(1).i32(7).i32(8).str8("fx");
+    e.effects = WireBytes().i32(1).i32(7).i32(8).str8("e_door");
     std::string body = e.body(0, 0).substr(2);
     for (size_t cut = 0; cut < body.size(); ++cut) {
         Velmora_Protocal_1_1 rec;
@@ -347,7 +341,7 @@ TEST_F(LoginMessages, StatusTreeIsBuiltOnlyFromAWholeTree) {
         parse(0x1059, c.body);
         EXPECT_EQ(g_rootnode != nullptr, c.built);
         if (g_rootnode) {
-            EXPECT_EQ(g_rootnode->_id, 1091);
+            EXPECT_EQ(g_rootnode->getId(), 1091);
             parse(0x1059, deflateWith("\x00"));
             EXPECT_NE(g_rootnode, nullptr) << "a bad tree leaves the one held";
         }
@@ -363,8 +357,8 @@ TEST_F(LoginMessages, MapPopulationIsForTheMapShownOnly) {
             .i32(mapId).u8(0).u8(0)
             .u16(1).raw(roleEntry(31, "p"))
             .u16(1).i32(901).u8(2)
-            .u16(1).i32(901).u8(0).u8(2).u16(11).u16(12).str16("npc").u8(0).str32("guard")
-            .i32(1).i32(1).i32(2).str8("glow")
+            .u16(1).i32(901).u8(0).u8(2).u16(11).u16(12).str16("npc_elder").u8(0).str32("guard")
+            .i32(1).i32(1).i32(2).str8("e_mouse")
             .str();
     };
     parse(0x102A, population(6));
@@ -376,7 +370,10 @@ TEST_F(LoginMessages, MapPopulationIsForTheMapShownOnly) {
     EXPECT_EQ(npc->getY(), 12);
     EXPECT_EQ(npc->direction, 2);
     EXPECT_EQ(npc->getTaskIcon(), "gui/fh_wh.png");
-    EXPECT_EQ(GameScene::curGameScene->getMapLayer()->getEffectLayer()->getChildren()[0]->getName(), "glow");
+    EXPECT_EQ(dynamic_cast<AnimationRole*>(
+                  GameScene::curGameScene->getMapLayer()->getMap()->getAnimationNode()->getChildren()[0])
+                  ->getAnimationName(),
+              "e_mouse");
     parse(0x102A, population(5));
     EXPECT_EQ(roles->getChildrenCount(), 3u) << "the same ids replace, not add";
 }
@@ -385,19 +382,26 @@ TEST_F(LoginMessages, SinglePurposeMessages) {
     EnterGame e;
     parse(0x1002, e.body(0, 0));
     VelmoraRole* me = GlobalData::getMainRole();
-    eng::Node* body = me->getBodyNode();
+    AnimationRole* body = me->getBodyNode();
     ASSERT_NE(body, nullptr);
-    ASSERT_EQ(body->getChildrenCount(), 1u) << "the wing of the entry";
+    auto overlays = [body] {
+        std::vector<AnimationRole*> out;
+        for (eng::Node* n : body->getChildren())
+            if (auto* a = dynamic_cast<AnimationRole*>(n)) out.push_back(a);
+        return out;
+    };
+    ASSERT_EQ(overlays().size(), 1u) << "the wing of the entry";
+    EXPECT_EQ(overlays()[0]->getAnimationName(), "wing");
 
-    parse(0x105A, WireBytes().i32(77).str16("halo").u8(1).u8(2).u8(3));
-    ASSERT_EQ(body->getChildrenCount(), 1u);
-    EXPECT_EQ(body->getChildren()[0]->getName(), "halo");
-    EXPECT_EQ(body->getChildren()[0]->getColor(), eng::Color3B(1, 2, 3));
+    parse(0x105A, WireBytes().i32(77).str16("xzv").u8(1).u8(2).u8(3));
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_EQ(overlays()[0]->getAnimationName(), "xzv");
+    EXPECT_EQ(overlays()[0]->getColor(), eng::Color3B(1, 2, 3));
     EXPECT_STREQ(me->boundAniType, "wing") << "the stored type stays";
-    parse(0x105A, WireBytes().i32(77).str16("halo").u8(1).u8(2));
-    EXPECT_EQ(body->getChildren()[0]->getName(), "halo") << "short body dropped";
+    parse(0x105A, WireBytes().i32(77).str16("wing").u8(1).u8(2));
+    EXPECT_EQ(overlays()[0]->getAnimationName(), "xzv") << "short body dropped";
     parse(0x105A, WireBytes().i32(77).str16("").u8(1).u8(2).u8(3));
-    EXPECT_EQ(body->getChildrenCount(), 0u);
+    EXPECT_TRUE(overlays().empty());
 
     parse(0x1014, WireBytes().str32("newname").str32("newtitle"));
     EXPECT_STREQ(me->roleName, "newname");

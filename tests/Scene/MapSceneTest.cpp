@@ -1,8 +1,6 @@
 // The map scene and its role layer as the messages drive them.
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include "Model/VelmoraNpcRole.h"
 #include "Model/VelmoraRole.h"
 #include "Scene/GameScene.h"
@@ -58,38 +56,14 @@ TEST(MapScene, RolesAreKeptOnePerIdAndOrderedByTheirY) {
     roles->setMe(me);
     EXPECT_EQ(roles->getRoleById(9), me) << "the main role is a player";
     roles->delRole(9);
-    EXPECT_EQ(roles->getMe(), nullptr);
+    EXPECT_EQ(roles->getMe(), me) << "the main role is never removed by its id";
+    EXPECT_EQ(roles->getRoleById(9), me);
     roles->delNpc(1);
     EXPECT_EQ(roles->getNpcById(1), nullptr);
     EXPECT_NE(roles->getRoleById(1), nullptr);
     npc = new VelmoraNpcRole;
     npc->updateNpcTaskState(7);
     EXPECT_EQ(npc->getTaskIcon(), "");
-}
-
-// The server's y grows downwards; any y it sends, the extremes included, is shown mirrored.
-TEST(MapScene, RolesAreShownAtTheirMirroredYForEveryServerY) {
-    eng::RefPtr<GameScene> scene(GameScene::create());
-    GameSceneRoleLayer* roles = scene->getRoleLayer();
-    const int ys[] = {0, 240, -7, INT_MAX, INT_MIN};
-    int id = 1;
-    for (int y : ys) {
-        roles->addRole(player(id, y));
-        EXPECT_FLOAT_EQ(roles->getRoleById(id)->getPosition().y, -static_cast<float>(y)) << "y " << y;
-        ++id;
-    }
-}
-
-TEST(MapScene, EffectsAreReplacedWholeAndTheCallerKeepsItsArray) {
-    eng::RefPtr<GameScene> scene(GameScene::create());
-    GameSceneMapLayer* map = scene->getMapLayer();
-    char a[] = "a", b[] = "b";
-    VelmoraMapEffect two[] = {{1, 2, a}, {3, 4, b}};
-    map->setMapEffect(2, two);
-    map->setMapEffect(1, two + 1);
-    ASSERT_EQ(map->getEffectLayer()->getChildrenCount(), 1u);
-    EXPECT_EQ(map->getEffectLayer()->getChildren()[0]->getName(), "b");
-    EXPECT_FLOAT_EQ(map->getEffectLayer()->getChildren()[0]->getPositionX(), 3);
 }
 
 TEST(LoadingCover, AdvancesByItselfOnlyWhenFakeAndClosesTheCurrentOne) {

@@ -17,6 +17,8 @@
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "TlvTestSupport.h"
 #include "eng/Headless.h"
+#include "support/EnterGameBody.h"
+#include "support/WireBytes.h"
 
 using namespace tlvtest;
 
@@ -45,6 +47,7 @@ protected:
         GlobalData::freeMainRole();
         VelmoraWorld::destroyInstance();
         VelmoraRole::tracking = false;
+        VelmoraRole::trackingRoleId = -1;
         ScriptTest::TearDown();
     }
     static void call(long code, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
@@ -54,7 +57,11 @@ protected:
     // A map scene whose map 7 is loaded, and a main role on it at (100, 200).
     VelmoraRole* mapWithRole(bool loaded = true) {
         game = GameScene::create();
-        if (loaded) game->getMapLayer()->initWithParam(7, 1007, 0, 0, getStringCopy("m"), 0, 0, nullptr);
+        // The generated map 9001 as map 7, and a world graph that knows map 7 alone.
+        support::useGeneratedResources();
+        if (loaded) game->getMapLayer()->initWithParam(7, 9001, 0, 0, getStringCopy("m"), 0, 0, nullptr);
+        const std::string graph = support::WireBytes().u16(1).i32(7).u16(0).str();
+        VelmoraWorld::getInstance()->loadWorldPath(graph.data(), static_cast<long>(graph.size()));
         auto* role = new VelmoraRole();  // autoreleased
         role->mapId = 7;
         role->updatePosition(100, 200);
@@ -178,7 +185,7 @@ TEST_F(LocalFunctions, WalkToDependsOnTheMapAndTheRoute) {
         EXPECT_FALSE(role->isAutoWalking());
         EXPECT_FALSE(role->isMoving());
         EXPECT_FALSE(VelmoraRole::tracking);
-        EXPECT_EQ(role->getTrackingRoleId(), 0);
+        EXPECT_EQ(role->getTrackingRoleId(), -1);
     }
     {
         SCOPED_TRACE("a route: the role tracks the NPC and walks, owning the path");

@@ -74,31 +74,31 @@ TEST(NodeItem, AttributesSetTheirFields) {
                             .u16(TAG_ENABLE).u8(0);
     auto node = build(WireBytes::item(1, attrs));
     ASSERT_TRUE(node);
-    EXPECT_EQ(node->_id, 7);
+    EXPECT_EQ(node->getId(), 7);
     EXPECT_EQ(node->getNodeId(), 7) << "the engine's search finds it too";
-    EXPECT_EQ(node->_width, 200);
-    EXPECT_EQ(node->_height, 80);
-    EXPECT_EQ(node->_zorder, -3);
-    EXPECT_FLOAT_EQ(node->_position.x, -20.0f);
-    EXPECT_FLOAT_EQ(node->_position.y, 300.0f);
-    EXPECT_FLOAT_EQ(node->_anchor.x, 0.5f);
-    EXPECT_FLOAT_EQ(node->_anchor.y, 1.0f);
-    EXPECT_EQ(node->_bgimg, "gui/a.png");
-    EXPECT_EQ(node->_bgScale9, 1);
-    EXPECT_EQ(node->_textlen, 2);
-    EXPECT_STREQ(node->_text, "hi");
-    EXPECT_EQ(node->_tlvlen, 6);
-    EXPECT_EQ(node->_visible, 0);
-    EXPECT_EQ(node->_aniName, "fire");
-    EXPECT_EQ(node->_aniActionName, "run");
-    EXPECT_EQ(node->_aniLoop, 1);
-    ASSERT_EQ(node->_bindNames.size(), 2u);
-    EXPECT_STREQ(node->_bindNames[1], "b2");
-    EXPECT_EQ(node->_bindColor, eng::Color3B(10, 20, 30));
-    EXPECT_EQ(node->_imgColor, eng::Color3B(1, 2, 3));
-    EXPECT_EQ(node->_inputlimit, 12);
-    EXPECT_EQ(node->_percent, 55);
-    EXPECT_FALSE(node->_enable);
+    EXPECT_EQ(node->getWidth(), 200);
+    EXPECT_EQ(node->getHeight(), 80);
+    EXPECT_EQ(node->getZorder(), -3);
+    EXPECT_FLOAT_EQ(node->getTlvPosition().x, -20.0f);
+    EXPECT_FLOAT_EQ(node->getTlvPosition().y, 300.0f);
+    EXPECT_FLOAT_EQ(node->getTlvAnchor().x, 0.5f);
+    EXPECT_FLOAT_EQ(node->getTlvAnchor().y, 1.0f);
+    EXPECT_EQ(node->getBgImg(), "gui/a.png");
+    EXPECT_EQ(node->getBgScale9(), 1);
+    EXPECT_EQ(node->getLabelLen(), 2);
+    EXPECT_STREQ(node->getLabel(), "hi");
+    EXPECT_EQ(node->getTlvLen(), 6);
+    EXPECT_EQ(node->getVisibleFlag(), 0);
+    EXPECT_EQ(node->getAniName(), "fire");
+    EXPECT_EQ(node->getAniActionName(), "run");
+    EXPECT_EQ(node->getAniLoop(), 1);
+    ASSERT_EQ(node->getBindNames().size(), 2u);
+    EXPECT_STREQ(node->getBindNames()[1], "b2");
+    EXPECT_EQ(node->getBindColor(), eng::Color3B(10, 20, 30));
+    EXPECT_EQ(node->getImgColor(), eng::Color3B(1, 2, 3));
+    EXPECT_EQ(node->getInputLimit(), 12);
+    EXPECT_EQ(node->getPercent(), 55);
+    EXPECT_FALSE(node->isEnable());
     EXPECT_TRUE(log.contains("_position:-20.000000-300.000000"));
     EXPECT_TRUE(log.contains("_anchor=(0.500000, 1.000000)"));
 }
@@ -107,11 +107,11 @@ TEST(NodeItem, ADefaultNodeHasTheDocumentedValues) {
     auto node = build(WireBytes::item(4, ""));
     ASSERT_TRUE(node);
     EXPECT_EQ(node->getType(), 4);
-    EXPECT_EQ(node->_visible, 1);
-    EXPECT_EQ(node->_aniLoop, -1);
-    EXPECT_EQ(node->_inputlimit, 200);
-    EXPECT_TRUE(node->_enable);
-    EXPECT_EQ(node->_imgColor, eng::Color3B(255, 255, 255));
+    EXPECT_EQ(node->getVisibleFlag(), 1);
+    EXPECT_EQ(node->getAniLoop(), -1);
+    EXPECT_EQ(node->getInputLimit(), 200);
+    EXPECT_TRUE(node->isEnable());
+    EXPECT_EQ(node->getImgColor(), eng::Color3B(255, 255, 255));
     EXPECT_EQ(node->getChildById(0), node.get()) << "a node without TAG_ID has id 0";
 }
 
@@ -142,16 +142,16 @@ TEST(NodeItem, TreesAreReadAsTheServerWroteThem) {
         SCOPED_TRACE(c.name);
         auto node = build(c.item);
         ASSERT_TRUE(node);
-        EXPECT_EQ(node->_children.size(), c.children);
-        if (c.firstChildId >= 0 && !node->_children.empty()) {
-            EXPECT_EQ(node->_children[0]->_id, c.firstChildId);
-            EXPECT_EQ(node->_children[0]->_parent, node.get());
+        EXPECT_EQ(node->getTlvChildren().size(), c.children);
+        if (c.firstChildId >= 0 && !node->getTlvChildren().empty()) {
+            EXPECT_EQ(node->getTlvChildren()[0]->getId(), c.firstChildId);
+            EXPECT_EQ(node->getTlvChildren()[0]->getTlvParent(), node.get());
         }
     }
     auto lone = build(WireBytes::item(9, idAttr(42)));
     EXPECT_EQ(lone->getChildById(42), lone.get());
     auto afterNegative = build(WireBytes::item(1, WireBytes().u16(TAG_CHILDREN).i32(-5).str() + idAttr(8)));
-    EXPECT_EQ(afterNegative->_id, 8);
+    EXPECT_EQ(afterNegative->getId(), 8);
 }
 
 TEST(NodeItem, UnknownTagsHaveNoValue) {
@@ -160,7 +160,7 @@ TEST(NodeItem, UnknownTagsHaveNoValue) {
     eng::LogCapture log;
     auto node = build(WireBytes::item(1, attrs));
     ASSERT_TRUE(node);
-    EXPECT_EQ(node->_visible, 0);
+    EXPECT_EQ(node->getVisibleFlag(), 0);
     EXPECT_TRUE(log.contains("tlv tag:99"));
     EXPECT_TRUE(log.contains("tlv tag:10"));
     EXPECT_TRUE(log.contains("tlv tag:0"));
@@ -182,9 +182,9 @@ TEST(NodeItem, ABadAttributeEndsTheAttributesAndKeepsWhatWasApplied) {
         SCOPED_TRACE(c.name);
         auto node = build(WireBytes::item(1, idAttr(3) + c.bad + idAttr(9)));
         ASSERT_TRUE(node);
-        EXPECT_EQ(node->_id, 3) << "applied before the bad one, nothing after it";
-        EXPECT_EQ(node->_text, nullptr);
-        EXPECT_TRUE(node->_bindNames.empty());
+        EXPECT_EQ(node->getId(), 3) << "applied before the bad one, nothing after it";
+        EXPECT_EQ(node->getLabel(), nullptr);
+        EXPECT_TRUE(node->getBindNames().empty());
     }
 }
 
@@ -192,8 +192,10 @@ TEST(NodeItem, RepeatedValuesReplaceTheEarlierOnes) {
     auto node = build(WireBytes::item(
         1, WireBytes().u16(TAG_LABEL).str32("one").u16(TAG_LABEL).str32("two").u16(TAG_USERDATA).str32("u").str()));
     ASSERT_TRUE(node);
-    EXPECT_STREQ(node->_text, "two");
-    EXPECT_STREQ(node->_userdata, "u");
+    EXPECT_STREQ(node->getLabel(), "two");
+    int32_t n = 0;
+    EXPECT_STREQ(node->getUserData(n), "u");
+    EXPECT_EQ(n, 1);
 }
 
 TEST(NodeItem, SearchByIdPrefersChildrenOverTabPages) {
@@ -205,9 +207,9 @@ TEST(NodeItem, SearchByIdPrefersChildrenOverTabPages) {
     ASSERT_TRUE(node);
     Tlv_Node* hit = node->getChildById(5);
     ASSERT_NE(hit, nullptr);
-    EXPECT_STREQ(hit->_text, "child");
-    EXPECT_TRUE(node->_headsAreList);
-    EXPECT_EQ(node->getChildById(6), node->_tabHeads[0]);
+    EXPECT_STREQ(hit->getLabel(), "child");
+    EXPECT_TRUE(node->getHeadsAreList());
+    EXPECT_EQ(node->getChildById(6), node->getTabHeads()[0].get());
     EXPECT_EQ(node->getChildById(77), nullptr);
 }
 
@@ -219,7 +221,7 @@ TEST(NodeItem, DeepTreesStopAtTheDepthLimit) {
     auto root = build(item);
     ASSERT_TRUE(root);
     int levels = 1;
-    for (Tlv_Node* n = root.get(); !n->_children.empty(); n = n->_children[0]) ++levels;
+    for (Tlv_Node* n = root.get(); !n->getTlvChildren().empty(); n = n->getTlvChildren()[0].get()) ++levels;
     EXPECT_EQ(levels, Tlv_Node::kMaxDepth);
     EXPECT_TRUE(log.contains("deeper than 64"));
 }
@@ -231,7 +233,7 @@ TEST(NodeItem, UpdatesStepOverChildItemsAndMoveTheNode) {
                           .u16(TAG_POSITION).i32(5).i32(6)
                           .u16(TAG_VISIBLE).u8(0);
     node->updateTlvAttrs(run.data(), static_cast<long>(run.size()));
-    EXPECT_TRUE(node->_children.empty());
+    EXPECT_TRUE(node->getTlvChildren().empty());
     EXPECT_FLOAT_EQ(node->getPositionX(), 5.0f);
     EXPECT_FALSE(node->isVisible());
 }
@@ -242,7 +244,7 @@ TEST(NodeItem, ReplacingTheStatusTreeReleasesThePreviousOne) {
     unsigned before = first->getReferenceCount();
     velmora_setRootNode(build(WireBytes::item(1, idAttr(2))).get());
     EXPECT_EQ(first->getReferenceCount(), before - 1) << "the global let go of the old tree";
-    EXPECT_EQ(g_rootnode->_id, 2);
+    EXPECT_EQ(g_rootnode->getId(), 2);
     velmora_setRootNode(nullptr);
 }
 
@@ -251,12 +253,12 @@ TEST(NodeItem, ANodeKeptPastItsParentNoLongerPointsAtIt) {
         7, children(TAG_CHILDREN, {WireBytes::item(1, idAttr(2))}) + children(TAG_TAB_HEADS, {WireBytes::item(2, idAttr(3))}) +
                children(TAG_TAB_PAGES, {WireBytes::item(1, idAttr(4))})));
     ASSERT_TRUE(root);
-    eng::RefPtr<Tlv_Node> kept[] = {eng::RefPtr<Tlv_Node>(root->_children[0]), eng::RefPtr<Tlv_Node>(root->_tabHeads[0]),
-                                    eng::RefPtr<Tlv_Node>(root->_tabPages[0])};
-    for (auto& k : kept) EXPECT_EQ(k->_parent, root.get());
+    eng::RefPtr<Tlv_Node> kept[] = {eng::RefPtr<Tlv_Node>(root->getTlvChildren()[0]), eng::RefPtr<Tlv_Node>(root->getTabHeads()[0]),
+                                    eng::RefPtr<Tlv_Node>(root->getTabPages()[0])};
+    for (auto& k : kept) EXPECT_EQ(k->getTlvParent(), root.get());
     root.reset();
     eng::AutoreleasePool::instance().drain();
-    for (auto& k : kept) EXPECT_EQ(k->_parent, nullptr) << "node " << k->_id;
+    for (auto& k : kept) EXPECT_EQ(k->getTlvParent(), nullptr) << "node " << k->getId();
 }
 
 TEST(NodeItem, ASwallowingNodeTakesTouchesOnlyWhileShown) {
