@@ -1,11 +1,13 @@
 // Desktop entry: plays the host's part and runs the frame loop, in a window (SDL) or
 // headless.
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "CommandLine.h"
 #include "Common/ServerHost.h"
 #include "NativeEntry.h"
 #include "eng/Application.h"
@@ -20,15 +22,6 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
-
-constexpr const char* kUsage =
-    "usage: velmora [--backend sdl|headless] [--frames N] [--fast] [--screenshot FILE] [--server HOST]\n"
-    "  --backend     sdl opens a window (the default when a display is present), headless draws nothing\n"
-    "  --frames N    stop after N frames\n"
-    "  --fast        run frames back to back instead of at 60 per second\n"
-    "  --screenshot  render offscreen (no display needed) and write the last frame as a PNG\n"
-    "  --server      the host of the update service and the login gateway (else VELMORA_SERVER_HOST,\n"
-    "                the setting velmora_server_host, or 127.0.0.1)\n";
 
 bool displayPresent() {
     for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -51,34 +44,21 @@ void addPlaceholderPictures() {
 
 int main(int argc, char** argv) {
     eng::headless::RunOptions opts;
-    std::string backend = displayPresent() ? "sdl" : "headless";
-    std::string screenshot;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            opts.maxFrames = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--fast") == 0) {
-            opts.realTime = false;
-        } else if (std::strcmp(argv[i], ServerHost::kFlag) == 0 && i + 1 < argc) {
-            ServerHost::setCommandLineHost(argv[++i]);
-        } else if (std::strcmp(argv[i], "--backend") == 0 && i + 1 < argc) {
-            backend = argv[++i];
-        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-            screenshot = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("%s", kUsage);
-            return 0;
-        } else {
-            std::fprintf(stderr, "velmora: unknown argument %s\n%s", argv[i], kUsage);
-            return 2;
-        }
+    CommandLine cl;
+    cl.backend = displayPresent() ? "sdl" : "headless";
+    CommandLine::Result parsed = CommandLine::parse(argc, argv, cl);
+    if (!parsed.run) {
+        std::fputs(parsed.output.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
     }
-    if (backend != "sdl" && backend != "headless") {
-        std::fprintf(stderr, "velmora: unknown backend %s\n%s", backend.c_str(), kUsage);
-        return 2;
-    }
+    std::string backend = cl.backend, screenshot = cl.screenshot;
+    opts.maxFrames = cl.frames;
+    opts.realTime = !cl.fast;
+    if (!cl.server.empty()) ServerHost::setCommandLineHost(cl.server);
+    ServerHost::setCommandLinePorts(cl.updatePort, cl.loginPort);
     if (!screenshot.empty()) {
         backend = "sdl";
-        opts.realTime = false;  // a picture of frame N does not need to wait for it
+        opts.realTime = cl.realtime;  // a picture of frame N need not wait for it, unless asked
         if (opts.maxFrames <= 0) opts.maxFrames = 1;
     }
     std::signal(SIGINT, onSignal);
@@ -103,6 +83,12 @@ int main(int argc, char** argv) {
             bool saved = screenshot.empty() || sdl->saveScreenshot(screenshot);
             velmora_nativeShutdown();
             if (!saved) return 1;
+            if (!screenshot.empty()) {
+                std::error_code ec;
+                auto size = std::filesystem::file_size(screenshot, ec);
+                std::printf("velmora: wrote %s (%llu bytes)\n", screenshot.c_str(),
+                            static_cast<unsigned long long>(ec ? 0 : size));
+            }
         } else if (!screenshot.empty()) {
             return 1;
         } else {

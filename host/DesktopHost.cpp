@@ -98,8 +98,9 @@ void DesktopHost::createDirectory(const std::string& path) const {
     if (ec) eng::log("DesktopHost: cannot create directory %s: %s", path.c_str(), ec.message().c_str());
 }
 
-void DesktopHost::setupApk(const std::string& path) const {
+bool DesktopHost::setupApk(const std::string& path) const {
     eng::log("DesktopHost: application packages are not installed on the desktop, %s left alone", path.c_str());
+    return false;
 }
 
 bool DesktopHost::startRecording(const std::string& path) {

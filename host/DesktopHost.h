@@ -31,7 +31,7 @@ public:
     // Creates the directory and its parents; a failure is logged.
     void createDirectory(const std::string& path) const;
     // The desktop never installs an application package: refused with a log line.
-    void setupApk(const std::string& path) const;
+    bool setupApk(const std::string& path) const;  // false: the desktop installs nothing
 
     bool startRecording(const std::string& path);
     void stopRecording();

@@ -11,6 +11,44 @@ std::string& commandLineHost() {
     return *s;
 }
 
+int& commandLinePort(bool login) {
+    static int ports[2] = {0, 0};
+    return ports[login ? 1 : 0];
+}
+
+// A whole decimal number from 1 to 65535, else 0.
+int parsePort(const char* text) {
+    if (!text || !*text) return 0;
+    long long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || v > 65535) return 0;
+        v = v * 10 + (*p - '0');
+    }
+    return ServerHost::isValidPort(v) ? static_cast<int>(v) : 0;
+}
+
+int port(bool login) {
+    const char* what = login ? "login" : "update";
+    if (int p = commandLinePort(login)) {
+        if (ServerHost::isValidPort(p)) return p;
+        eng::log("%s port %d from the command line is not a port, ignored", what, p);
+    }
+    const char* envName = login ? ServerHost::kLoginPortEnv : ServerHost::kUpdatePortEnv;
+    const char* env = std::getenv(envName);
+    if (env && *env) {
+        if (int p = parsePort(env)) return p;
+        eng::log("%s port from %s is not a port, ignored", what, envName);
+    }
+    auto* ud = eng::UserDefault::getInstance();
+    const char* key = login ? ServerHost::kLoginPortKey : ServerHost::kUpdatePortKey;
+    int stored = ud->getIntegerForKey(key, 0);
+    if (stored != 0) {
+        if (ServerHost::isValidPort(stored)) return stored;
+        eng::log("%s port %d from the settings is not a port, ignored", what, stored);
+    }
+    return login ? ServerHost::kLoginPort : ServerHost::kUpdatePort;
+}
+
 bool usable(const std::string& host, const char* source) {
     if (host.empty()) return false;
     if (ServerHost::isValid(host)) return true;
@@ -38,4 +76,12 @@ std::string ServerHost::get() {
     std::string stored = eng::UserDefault::getInstance()->getStringForKey(kSettingKey);
     if (usable(stored, "the settings")) return stored;
     return kDefault;
+}
+
+int ServerHost::updatePort() { return port(false); }
+int ServerHost::loginPort() { return port(true); }
+
+void ServerHost::setCommandLinePorts(int update, int login) {
+    commandLinePort(false) = update;
+    commandLinePort(true) = login;
 }

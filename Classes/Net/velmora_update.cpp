@@ -138,7 +138,7 @@ int update_receive_1(const char* data, long len) {
     auto* manager = new MyAssetsManager(path, pkg.url, pkg.version);
     manager->autorelease();
     manager->setDelegate(start);
-    start->addChild(manager);
+    start->adoptManager(manager);
     manager->updateType = kind;
     manager->responseCode = rsp;
     manager->md5 = pkg.md5;

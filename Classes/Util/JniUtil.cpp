@@ -345,9 +345,11 @@ void JniUtil::stopPlayingRecord() {
     r.viaJava ? javaVoid(r, kStopPlayingRecord) : desktop().stopPlayingRecord();
 }
 
-void JniUtil::setupApk(const std::string& path) {
+bool JniUtil::setupApk(const std::string& path) {
     Route r = routeOfThisThread();
-    r.viaJava ? javaVoid(r, kSetupApk, &path) : desktop().setupApk(path);
+    if (!r.viaJava) return desktop().setupApk(path);
+    javaVoid(r, kSetupApk, &path);
+    return true;
 }
 
 bool JniUtil::hasJavaVM() {

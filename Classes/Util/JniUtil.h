@@ -28,8 +28,9 @@ public:
     static void stopRecording();
     static bool startPlayingRecord(const std::string& path, int volumePercent);
     static void stopPlayingRecord();
-    // Hands a downloaded application package to the host for installation.
-    static void setupApk(const std::string& path);
+    // Hands a downloaded application package to the host for installation; false when
+    // the host refuses it (the desktop always does).
+    static bool setupApk(const std::string& path);
 
     // True when calls go to a Java VM rather than to the desktop host.
     static bool hasJavaVM();

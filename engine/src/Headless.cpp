@@ -55,18 +55,27 @@ int run(Application& app, const RunOptions& opts) {
 int runFrames(Application& app, const RunOptions& opts, const std::function<bool(float)>& frame) {
     Director* d = Director::getInstance();
     if (!app.applicationDidFinishLaunching()) return 0;
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
+    using clock = RunOptions::Clock;
+    auto now = [&] { return opts.now ? opts.now() : clock::now(); };
+    auto sleepUntil = [&](clock::time_point t) {
+        if (opts.sleepUntil) opts.sleepUntil(t);
+        else std::this_thread::sleep_until(t);
+    };
+    auto last = now();
+    auto deadline = last;
     int frames = 0;
     while (!d->hasEnded() && (opts.maxFrames == 0 || frames < opts.maxFrames)) {
         if (opts.stopRequested && opts.stopRequested()) break;
         float dt = d->getAnimationInterval();
         if (opts.realTime) {
-            auto next = last + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
-            std::this_thread::sleep_until(next);
-            auto now = clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
+            auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
+            deadline += period;
+            auto woke = now();
+            if (woke - deadline > period * kMaxFramesBehind) deadline = woke;  // too far behind to catch up
+            sleepUntil(deadline);
+            woke = now();
+            dt = std::chrono::duration<float>(woke - last).count();
+            last = woke;
         }
         ++frames;
         if (!frame(dt)) break;

@@ -51,10 +51,14 @@ protected:
         ASSERT_NE(start, nullptr);
     }
     void TearDown() override {
+        finishDownloads();
         NetManager::g_close();
         NetManager::setResolver(nullptr);
         ServerHost::setCommandLineHost("");
     }
+    // A started download fails on its own (the host is a name only); its results must
+    // not reach the next case.
+    static void finishDownloads() { EXPECT_TRUE(support::pumpUntil([] { return MyAssetsManager::activeDownloads() == 0; })); }
     int receive(const std::string& body) { return velmora_msgParse(0x0008, body.data(), static_cast<long>(body.size())); }
     MyAssetsManager* manager() const {
         for (eng::Node* c : start->getChildren())
@@ -102,6 +106,7 @@ TEST_F(UpdateDecision, ResultsTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        finishDownloads();
         SetUp();
         log.clear();
         EXPECT_EQ(receive(decision("rsp-77", c.result, c.json)), 0);
@@ -110,12 +115,10 @@ TEST_F(UpdateDecision, ResultsTable) {
         std::string wait = c.url && c.kind == 2 ? "更新版本中，请稍后" : "更新资源中，请稍后";
         EXPECT_EQ(testsupport::shows(testsupport::waitBoxText(), wait), c.waitBox);
         LoadingLayer* loading = start->getLoadingLayer();
-        EXPECT_EQ(loading != nullptr, c.waitBox);
-        if (loading) {
-            EXPECT_TRUE(loading->isVisible());
-            EXPECT_TRUE(loading->isBarVisible());
-            EXPECT_FALSE(loading->isFake());
-        }
+        ASSERT_NE(loading, nullptr) << "the start screen's picture";
+        EXPECT_TRUE(loading->isVisible());
+        EXPECT_EQ(loading->isBarVisible(), c.waitBox) << "the bar shows only for a download";
+        EXPECT_FALSE(loading->isFake());
         MyAssetsManager* m = manager();
         if (!c.url) {
             EXPECT_TRUE(wentToLogin());

@@ -11,7 +11,14 @@
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Scene.h"
+#include "eng/EditBox.h"
+#include "eng/IMEDispatcher.h"
+#include "eng/Log.h"
+#include "eng/Ref.h"
+#include "eng/SpriteFrameCache.h"
 #include "eng/TempRoots.h"
+#include "eng/TextureCache.h"
+#include "support/AllocationReport.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/ShownTexts.h"
@@ -87,4 +94,183 @@ TEST(LoginScreenStart, TheBoxesStartWithTheSavedAccount) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->getAccountText(), "旅人");
     EXPECT_EQ(screen->getPasswordText(), GlobalData::getLocalAccountPwd());
+}
+
+namespace {
+// The login sheet and pictures, so that the buttons and boxes have their sizes.
+void addLoginPictures(eng::TempRoots& roots) {
+    std::string frames;
+    struct F {
+        const char* name;
+        int y, w, h;
+    } fs[] = {{"login_title.png", 0, 360, 80},   {"login_account.png", 80, 80, 30}, {"login_password.png", 110, 80, 30},
+              {"login_edit.png", 140, 60, 32},   {"login_reg.png", 172, 140, 50},   {"login_enter.png", 222, 160, 56},
+              {"login_onkey.png", 278, 140, 50}};
+    for (const F& f : fs)
+        frames += std::string("<key>") + f.name + "</key><dict><key>frame</key><string>{{0," + std::to_string(f.y) +
+                  "},{" + std::to_string(f.w) + "," + std::to_string(f.h) +
+                  "}}</string><key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
+                  "<key>sourceSize</key><string>{" + std::to_string(f.w) + "," + std::to_string(f.h) + "}</string></dict>";
+    roots.addResource(LoginSceneLayer::kSheet,
+                      "<plist><dict><key>frames</key><dict>" + frames +
+                          "</dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
+                          "<key>textureFileName</key><string>login.png</string></dict></dict></plist>");
+    std::string sheetPicture = roots.addResource("gameui/login.png");
+    auto* tc = eng::TextureCache::getInstance();
+    tc->registerImage(sheetPicture, 360, 328);
+    tc->registerImage("gameui/login.png", 360, 328);
+    for (const char* p : {"gameui/login_bg.png", "gameui/login_bg1.png", "gameui/login_bg2.png", "gameui/login_bg3.png"})
+        tc->registerImage(p, 960, 540);
+    tc->registerImage("gui/btn_close2.png", 48, 48);
+}
+
+// Design 960 x 540: the centre is (480, 270).
+const eng::Vec2 kAccountBox(480 - 50 + 100, 270 - 50), kPasswordBox(480 - 50 + 100, 270 - 100);
+const eng::Vec2 kLogin(480 + 10, 90), kRegister(105, 45), kOneKey(960 - 105, 45), kClose(960 - 30, 540 - 30);
+
+void typeInto(eng::Vec2 box, const std::string& text) {
+    eng::headless::tap(box);
+    if (!text.empty()) eng::IMEDispatcher::getInstance()->type(text);
+}
+
+class LoginForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        addLoginPictures(roots);
+        NetManager::g_connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+    }
+    void TearDown() override { NetManager::g_close(); }
+    void open() {
+        eng::Director::getInstance()->runWithScene(LoginSceneLayer::scene());
+        eng::headless::step();
+        screen = dynamic_cast<LoginSceneLayer*>(
+            eng::Director::getInstance()->getRunningScene()->getChildByTag(LoginSceneLayer::kLayerTag));
+        ASSERT_NE(screen, nullptr);
+    }
+    eng::TempRoots roots;
+    LoopbackPeer peer;
+    LoginSceneLayer* screen = nullptr;
+};
+} // namespace
+
+TEST_F(LoginForm, WhatIsTypedAndTappedIsRefusedOrSent) {
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* password;
+        eng::Vec2 button;
+        const char* refusal;  // null: sent
+        const char* request;
+    } cases[] = {
+        {"both empty, login", "", "", kLogin, "请输入您的账号和密码！", nullptr},
+        {"both empty, register", "", "", kRegister, "请输入您的账号和密码！", nullptr},
+        {"no account", "", "pw1", kLogin, "请在账号框中输入您的账号！", nullptr},
+        {"no password", "acc", "", kRegister, "请在密码框种输入您的密码！", nullptr},
+        {"spaces are text, sent unchanged", "  ", " ", kLogin, nullptr, R"("code":1284,"msg":{"name":"  ","pwd":" ")"},
+        {"register", "acc", "pw2", kRegister, nullptr, R"("code":1283,"msg":{"name":"acc","pwd":"pw2")"},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        screen->setAccountText("");
+        screen->setPasswordText("");
+        typeInto(kAccountBox, c.account);
+        typeInto(kPasswordBox, c.password);
+        eng::headless::tap(c.button);
+        eng::headless::step();
+        if (c.refusal) {
+            EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), c.refusal));
+            EXPECT_EQ(testsupport::waitBoxText(), "");
+        } else {
+            ++sent;
+            ASSERT_TRUE(peer.waitForFrames(sent));
+            EXPECT_NE(peer.frames().back().find(c.request), std::string::npos) << peer.frames().back();
+            EXPECT_TRUE(testsupport::shows(testsupport::waitBoxText(), "请稍候..."));
+        }
+        Tlv_msgbox::closeMsgBox();
+        Tlv_waitMsgbox::closeWaitMsgBox();
+        eng::headless::step();
+    }
+    support::pumpFor(30);
+    EXPECT_EQ(peer.frames().size(), sent) << "refusals send nothing";
+}
+
+TEST_F(LoginForm, TheBoxesHoldTwentyAndSixCharactersAndStartWithTheSavedAccount) {
+    GlobalData::setLocalAccountName("旅人");
+    GlobalData::setLocalAccountPwd("123456");
+    open();
+    EXPECT_EQ(screen->getAccountText(), "旅人");
+    EXPECT_EQ(screen->getPasswordText(), "123456");
+    screen->setAccountText("");
+    screen->setPasswordText("");
+    typeInto(kAccountBox, std::string(25, 'a'));
+    typeInto(kPasswordBox, "abcdefgh");
+    EXPECT_EQ(screen->getAccountText(), std::string(20, 'a'));
+    EXPECT_EQ(screen->getPasswordText(), "abcdef");
+    eng::EditBox* account = screen->getAccountBox();
+    eng::EditBox* password = screen->getPasswordBox();
+    EXPECT_EQ(account->getPlaceHolder(), "输入账号");
+    EXPECT_EQ(password->getPlaceHolder(), "输入密码");
+    EXPECT_EQ(account->getContentSize(), eng::Size(200, 32));
+    EXPECT_EQ(account->getFontSize(), 20);
+    EXPECT_EQ(account->getReturnType(), eng::EditBox::KeyboardReturnType::Done);
+    EXPECT_EQ(password->getInputFlag(), eng::EditBox::InputFlag::Password);
+    EXPECT_EQ(password->getInputMode(), eng::EditBox::InputMode::SingleLine);
+    EXPECT_EQ(account->getOpacity(), 188);
+    EXPECT_EQ(password->getOpacity(), 188);
+    EXPECT_EQ(account->getPosition(), eng::Vec2(430, 220));
+    EXPECT_EQ(password->getPosition(), eng::Vec2(430, 170));
+}
+
+TEST_F(LoginForm, OneKeyRegistrationIsSentAtOnceWithoutAWaitBox) {
+    open();
+    screen->setAccountText("");
+    screen->setPasswordText("");
+    eng::headless::tap(kOneKey);
+    eng::headless::step();
+    ASSERT_TRUE(peer.waitForFrames(1));
+    EXPECT_NE(peer.frames()[0].find(R"("code":1282)"), std::string::npos);
+    EXPECT_EQ(testsupport::waitBoxText(), "");
+}
+
+TEST_F(LoginForm, TheWaitBoxTakesEveryTapUntilItsThirtySecondsAreOver) {
+    GlobalData::setLocalAccountName("acc");
+    GlobalData::setLocalAccountPwd("pw");
+    open();
+    eng::LogCapture log;
+    eng::headless::tap(kLogin);
+    ASSERT_TRUE(peer.waitForFrames(1));
+    eng::headless::tap(kLogin);
+    eng::headless::tap(kOneKey);
+    eng::headless::advance(29.5f);
+    support::pumpFor(100);
+    EXPECT_EQ(peer.frames().size(), 1u) << "the buttons cannot be pressed again";
+    eng::headless::advance(1.0f);
+    EXPECT_EQ(testsupport::waitBoxText(), "");
+    eng::headless::tap(kLogin);
+    ASSERT_TRUE(peer.waitForFrames(2));
+    EXPECT_FALSE(log.contains("\"pwd\"")) << "the request is not logged";
+}
+
+TEST_F(LoginForm, CloseLeavesTheScreenOnceAndEndsTheApplication) {
+    open();
+    {
+        eng::RefPtr<LoginSceneLayer> keep(screen);
+        eng::headless::tap(kClose);
+        EXPECT_EQ(screen->getParent(), nullptr);
+        screen->menuCloseCallback();  // a second press while it goes does nothing more
+        eng::headless::step();
+        EXPECT_TRUE(eng::Director::getInstance()->hasEnded());
+    }
+    test_support::takeAllocationReport();  // the exit printed (and so emptied) the report
+}
+
+TEST_F(LoginForm, TheSheetGoesWithTheScreen) {
+    open();
+    EXPECT_TRUE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(LoginSceneLayer::kSheet));
+    eng::Director::getInstance()->replaceScene(eng::Scene::create());
+    eng::headless::step();
+    EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(LoginSceneLayer::kSheet));
 }

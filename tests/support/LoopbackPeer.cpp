@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -18,10 +19,14 @@ using Clock = std::chrono::steady_clock;
 int listenOnLoopback(int backlog, int* port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    if (*port != 0) {
+        int on = 1;  // a chosen port is taken again at once after a run that held it
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(*port));
     socklen_t len = sizeof a;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         (backlog >= 0 && ::listen(fd, backlog) != 0) ||
@@ -46,7 +51,20 @@ LoopbackPeer::LoopbackPeer() {
     thread_ = std::thread(&LoopbackPeer::run, this);
 }
 
+LoopbackPeer::LoopbackPeer(int port) {
+    port_ = port;
+    listenFd_ = listenOnLoopback(8, &port_);
+    if (listenFd_ < 0) {
+        std::fprintf(stderr, "LoopbackPeer: cannot listen on 127.0.0.1:%d: %s\n", port, std::strerror(errno));
+        return;
+    }
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) die("LoopbackPeer");
+    thread_ = std::thread(&LoopbackPeer::run, this);
+}
+
 LoopbackPeer::~LoopbackPeer() {
+    if (listenFd_ < 0) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -120,6 +138,11 @@ std::string LoopbackPeer::frame(uint16_t code, std::string_view body) {
     return f;
 }
 
+void LoopbackPeer::onFrame(uint16_t code, ReplyRule rule) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_[code] = std::move(rule);
+}
+
 void LoopbackPeer::push(Action a) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -185,17 +208,31 @@ int LoopbackPeer::accepted() const {
 }
 
 void LoopbackPeer::onBytes(const char* p, size_t n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    raw_.append(p, n);
-    for (;;) {
-        if (raw_.size() - cut_ < 4) break;
-        const auto* u = reinterpret_cast<const unsigned char*>(raw_.data() + cut_);
-        int64_t len = static_cast<int32_t>((uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3]);
-        if (len < 0 || static_cast<int64_t>(raw_.size() - cut_) < len + 4) break;
-        frames_.push_back(raw_.substr(cut_, static_cast<size_t>(len) + 4));
-        cut_ += static_cast<size_t>(len) + 4;
+    std::vector<std::pair<ReplyRule, std::string>> due;  // run without the lock: they queue sends
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        raw_.append(p, n);
+        for (;;) {
+            if (raw_.size() - cut_ < 4) break;
+            const auto* u = reinterpret_cast<const unsigned char*>(raw_.data() + cut_);
+            int64_t len =
+                static_cast<int32_t>((uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3]);
+            if (len < 0 || static_cast<int64_t>(raw_.size() - cut_) < len + 4) break;
+            frames_.push_back(raw_.substr(cut_, static_cast<size_t>(len) + 4));
+            cut_ += static_cast<size_t>(len) + 4;
+            const std::string& f = frames_.back();
+            if (f.size() >= 6) {
+                uint16_t code = static_cast<uint16_t>((static_cast<unsigned char>(f[4]) << 8) | static_cast<unsigned char>(f[5]));
+                auto rule = rules_.find(code);
+                if (rule != rules_.end()) due.emplace_back(rule->second, f);
+            }
+        }
+        changed_.notify_all();
     }
-    changed_.notify_all();
+    for (auto& [rule, f] : due) {
+        std::string reply = rule(f);
+        if (!reply.empty()) send(std::move(reply));
+    }
 }
 
 void LoopbackPeer::dropClient(bool reset) {

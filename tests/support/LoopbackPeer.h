@@ -1,11 +1,14 @@
 #pragma once
-// A scripted server on 127.0.0.1 for network tests. It listens on a free port, serves
-// one client at a time (a new connection replaces the old one), runs scripted actions
-// in order on its own thread (send bytes in chosen chunks with delays, close, reset),
-// and records every byte and every whole frame that it receives.
+// A scripted server on 127.0.0.1 for network tests. It listens on a free port (or a chosen
+// one), serves one client at a time (a new connection replaces the old one), runs scripted
+// actions in order on its own thread (send bytes in chosen chunks with delays, close,
+// reset), answers whole frames by the reply rule of their message code, and records every
+// byte and every whole frame that it receives.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,7 +18,11 @@
 class LoopbackPeer {
 public:
     LoopbackPeer();
+    // Listens on the given port of 127.0.0.1 (0: a free one). When the port cannot be
+    // had, listening() is false and the peer serves nothing.
+    explicit LoopbackPeer(int port);
     ~LoopbackPeer();
+    bool listening() const { return listenFd_ >= 0; }
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
@@ -37,6 +44,12 @@ public:
     void resetClient();  // abortive close: the client's read fails
     // While held, the peer reads nothing, so the client's writes fill the socket buffers.
     void holdReads(bool hold);
+
+    // What to answer a whole frame of the code with: the rule gets the frame (length
+    // prefix included) and returns the bytes to send, queued like send(); "" sends
+    // nothing. Runs on the peer's thread; a later rule for the code replaces the earlier.
+    using ReplyRule = std::function<std::string(const std::string& frame)>;
+    void onFrame(uint16_t code, ReplyRule rule);
 
     bool waitForClient(int timeoutMs = 5000) const;
     bool waitForFrames(size_t n, int timeoutMs = 5000) const;
@@ -74,6 +87,7 @@ private:
     std::string raw_;
     size_t cut_ = 0;  // raw_ bytes already cut into frames
     std::vector<std::string> frames_;
+    std::map<uint16_t, ReplyRule> rules_;
     int accepted_ = 0;
     bool clientClosed_ = false;
     bool readsHeld_ = false;
