@@ -28,6 +28,7 @@
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
+#include "tests/Net/SocialSenderRows.h"
 
 using support::WireBytes;
 
@@ -291,6 +292,17 @@ std::string sampleFrame(const velmora::MessageInfo& r) {
     if (r.hallWord) frame.u16(0);
     return frame.raw(b).str();
 }
+// The social, shop and gang families' requests: their rows and golden bodies.
+std::vector<SendCase> allSendCases() {
+    std::vector<SendCase> cases = sendCases();
+    for (const socialrows::Row& r : socialrows::rows()) {
+        std::string head = WireBytes().u16(static_cast<int>(r.code)).str() + (r.hallWord ? std::string(2, '\0') : "");
+        std::string frame = WireBytes().i32(static_cast<int64_t>(head.size() + r.body.size())).str() + head + r.body;
+        auto send = r.send;
+        cases.push_back({r.code, r.name, [send] { return socialrows::withSocialRole(send); }, frame});
+    }
+    return cases;
+}
 } // namespace
 
 TEST_F(MessageTableOnline, EveryRowSendsTheFrameOfItsFormat) {
@@ -303,7 +315,7 @@ TEST_F(MessageTableOnline, EveryRowSendsTheFrameOfItsFormat) {
 }
 
 TEST_F(MessageTableOnline, NamedSendersPutOutTheirFrames) {
-    auto cases = sendCases();
+    auto cases = allSendCases();
     for (const SendCase& c : cases) EXPECT_EQ(c.send(), 0) << c.what;
     ASSERT_TRUE(peer.waitForFrames(cases.size()));
     auto frames = peer.frames();
