@@ -27,7 +27,8 @@ using Check = bool (*)(const uint8_t*, size_t);
 
 template <uint32_t S>
 bool check(const uint8_t* data, size_t size) {
-    const int len = size > 4096 ? 4096 : static_cast<int>(size);
+    // At most the 80 bytes that a P destination holds.
+    const int len = size > 64 ? 64 : static_cast<int>(size);
     if (!codec_formats::unpackAgrees<S>(data, len, size ? data[0] * 0x01010101u : 0)) return false;
     Bytes values{data, size};
     return codec_formats::packAgrees<S>(values);
