@@ -12,14 +12,15 @@ constexpr size_t kMapWireSize = 6;
 constexpr size_t kTransportWireSize = 12;
 
 bool readTransport(VelmoraReader& in, WorldTransportSt& t) {
-    return in.read(">hhihh", &t.x, &t.y, &t.targetMapId, &t.targetX, &t.targetY);
+    return in.read<">hhihh">(&t.x, &t.y, &t.targetMapId, &t.targetX, &t.targetY);
 }
 void freeTransport(WorldTransportSt&) {}
 
 bool readMap(VelmoraReader& in, WorldPathMapSt& m) {
-    if (!in.read(">ih", &m.mapId, &m.transCount)) return false;
+    if (!in.read<">ih">(&m.mapId, &m.transCount)) return false;
     if (m.transCount < 0) m.transCount = 0;  // a count below 1 holds no doors
-    return in.list(m.transCount, kTransportWireSize, m.trans, readTransport, freeTransport);
+    return in.list(m.transCount, kTransportWireSize, m.trans, readTransport, freeTransport,
+                   VelmoraReader::Negative::empty);
 }
 void freeMap(WorldPathMapSt& m) {
     VELMORA_FREE(m.trans);
@@ -63,7 +64,7 @@ int VelmoraWorld::loadWorldPath(const char* body, long length) {
     VelmoraReader in = VELMORA_READER(body, length);
     int16_t count = 0;
     WorldPathMapSt* maps = nullptr;
-    if (!in.read(">h", &count) || !in.list(count < 0 ? 0 : count, kMapWireSize, maps, readMap, freeMap)) {
+    if (!in.read<">h">(&count) || !in.list(count, kMapWireSize, maps, readMap, freeMap, VelmoraReader::Negative::empty)) {
         eng::log("0x105C refused: world graph of %ld bytes runs short", length);
         return -1;
     }

@@ -218,7 +218,7 @@ struct Message {
     // Builds and sends the frame: 0 when it was handed to the connection, -1 when nothing was
     // sent (a byte run without its bytes, an allocation failure).
     template <class... A>
-    int send(const A&... args) const {
+    static int send(const A&... args) {
         static_assert(sizeof...(A) == arguments, "message row: one argument per name of the row, in wire order");
         return message_detail::sendRow<F>(Code, hallWord, 0, message_detail::kNoFill,
                                           std::make_integer_sequence<int, arguments>{}, args...);
@@ -227,7 +227,7 @@ struct Message {
     // extraBytes more, which fill(VelmoraFrame&) writes with put(); a frame that fill does
     // not fill exactly is not sent.
     template <class Fill, class... A>
-    int sendWith(int64_t extraBytes, const Fill& fill, const A&... args) const {
+    static int sendWith(int64_t extraBytes, const Fill& fill, const A&... args) {
         static_assert(sizeof...(A) == arguments, "message row: one argument per name of the row, in wire order");
         return message_detail::sendRow<F>(Code, hallWord, extraBytes, fill,
                                           std::make_integer_sequence<int, arguments>{}, args...);
@@ -240,11 +240,37 @@ struct MessageInfo {
     bool hallWord;
     const char* format;
     const char* sender;  // the named sender that uses the row
+    // Sends the row with the sample arguments: integer field k (from 0) the value
+    // 0x01020304 + k cut to its width, text field k the text of k + 1 letters 'a' + k.
+    int (*sample)();
 };
 
-template <class M>
-constexpr MessageInfo info(const M&, const char* sender) {
-    return {M::code, M::hallWord, M::format, sender};
+namespace message_detail {
+inline constexpr const char* kSampleTexts[] = {"a", "bb", "ccc", "dddd", "eeeee", "ffffff", "ggggggg", "hhhhhhhh"};
+
+template <auto R, int S>
+constexpr auto sampleArgument() {
+    if constexpr (R.slot[S] == Slot::Text) {
+        return kSampleTexts[S % 8];
+    } else {
+        using T = LengthType<R.letter[S]>;
+        return static_cast<T>(0x01020304u + static_cast<uint32_t>(S));
+    }
+}
+
+template <class M, FixedFormat F, int... S>
+int sendSample(std::integer_sequence<int, S...>) {
+    return M::send(sampleArgument<kRow<F>, S>()...);
+}
+} // namespace message_detail
+
+template <uint16_t Code, HallWord Hall, FixedFormat F>
+constexpr MessageInfo info(const Message<Code, Hall, F>& row, const char* sender) {
+    (void)row;
+    using M = Message<Code, Hall, F>;
+    return {M::code, M::hallWord, M::format, sender, [] {
+                return message_detail::sendSample<M, F>(std::make_integer_sequence<int, M::arguments>{});
+            }};
 }
 
 namespace table {

@@ -78,13 +78,13 @@ void wholeRound(const char* body, long len) {
 void battleChat(const char* body, long len) {
     VelmoraReader in = VELMORA_READER(body, len);
     int32_t battleId = 0;
-    if (!in.read(">i", &battleId)) return;
+    if (!in.read<">i">(&battleId)) return;
     BattleLayer* battle = velmora_findBattleLayer(GameScene::curGameScene);
     if (!battle || battle->battleId != battleId) return;
     int32_t slot = 0, channel = 0, nameLen = 0, textLen = 0;
     char* name = nullptr;
     char* text = nullptr;
-    if (!in.read(">iiipip", &slot, &channel, &nameLen, &name, &textLen, &text)) {
+    if (!in.read<">iiipip">(&slot, &channel, &nameLen, &name, &textLen, &text)) {
         eng::log("0x120A dropped: body of %ld bytes refused", len);
         VELMORA_FREE(name);
         VELMORA_FREE(text);
@@ -97,7 +97,7 @@ void battleChat(const char* body, long len) {
 void finishNow(const char* body, long len) {
     VelmoraReader in = VELMORA_READER(body, len);
     int32_t battleId = 0, round = 0;
-    if (!in.read(">ii", &battleId, &round)) return;
+    if (!in.read<">ii">(&battleId, &round)) return;
     BattleLayer* battle = velmora_findBattleLayer(GameScene::curGameScene);
     if (battle && battle->battleId == battleId && battle->curRound == round) battle->setPkAniOverNow();
 }

@@ -8,6 +8,7 @@
 
 #include "Common/GlobalData.h"
 #include "Net/velmora_msgqueue.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/ChatLayer.h"
 #include "Scene/ChatPanel.h"
@@ -300,8 +301,8 @@ int velmora_receive_11_2(const char* data, long len) {
     int16_t rollLen = 0, textLen = 0, unused16 = 0;
     char* roll = nullptr;
     char* text = nullptr;
-    bool ok = in.read(">ibihphp", &channel, &unused8, &senderId, &rollLen, &roll, &textLen, &text) &&
-              in.read(">iihh", &unused32, &unused32, &unused16, &unused16);
+    bool ok = in.read<">ibihphp">(&channel, &unused8, &senderId, &rollLen, &roll, &textLen, &text) &&
+              in.read<">iihh">(&unused32, &unused32, &unused16, &unused16);
     if (!ok) {
         eng::log("velmora_receive_11_2: body of %ld bytes refused", len);
         VELMORA_FREE(roll);
@@ -319,18 +320,19 @@ int velmora_receive_11_2(const char* data, long len) {
 // The builders cut a text that its length field cannot carry at a character boundary, so
 // that the length sent always matches the bytes.
 int velmora_send_11_1(int32_t mapId, int32_t roleId, int len, const char* text) {
-    return send_pack(0x1A01, ">ibiBp", 10 + len, mapId, GlobalData::getCurLine(), roleId, len, text);
+    return velmora::table::send_11_1.send(mapId, static_cast<int8_t>(GlobalData::getCurLine()), roleId,
+                                          velmora::Bytes{text, len});
 }
 
 int velmora_send_11_2(int32_t channel, int32_t roleId, int len, const char* text) {
-    return send_pack(0x1A03, ">iihp", 10 + len, channel, roleId, len, text);
+    return velmora::table::send_11_2.send(channel, roleId, velmora::Bytes{text, len});
 }
 
 int velmora_send_11_5(int32_t roleId, int len, const char* text) {
-    return send_pack(0x1A09, ">ibp", 5 + len, roleId, len, text);
+    return velmora::table::send_11_5.send(roleId, velmora::Bytes{text, len});
 }
 
 int velmora_send_11_7(int32_t roleId, int32_t channel, int32_t voiceLen, const char* voice) {
-    return send_pack(0x1A15, ">ibiiip", 17 + voiceLen, getCurMapId(), GlobalData::getCurLine(), roleId, channel,
-                     voiceLen, voice);
+    return velmora::table::send_11_7.send(getCurMapId(), static_cast<int8_t>(GlobalData::getCurLine()), roleId, channel,
+                                          velmora::Bytes{voice, voiceLen});
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/FriendLayer.h"
 #include "Util/VelmoraReader.h"
@@ -44,19 +45,19 @@ void freeList(VelmoraFriendSt** head) {
 
 bool readContact(VelmoraReader& in, VelmoraFriendSt& c) {
     int8_t len8 = 0;
-    return in.read(">iiHbBbp", &c.roleId, &c.sortKey, &c.head, &c.status, &c.flags, &len8, &c.name);
+    return in.read<">iiHbBbp">(&c.roleId, &c.sortKey, &c.head, &c.status, &c.flags, &len8, &c.name);
 }
 bool readContactWithText(VelmoraReader& in, VelmoraFriendSt& c) {
     int8_t len8 = 0;
-    return readContact(in, c) && in.read(">bp", &len8, &c.text);
+    return readContact(in, c) && in.read<">bp">(&len8, &c.text);
 }
 void freeContactStrings(VelmoraFriendSt& c) {
     VELMORA_FREE(c.name);
     VELMORA_FREE(c.text);
 }
-bool readRoleId(VelmoraReader& in, int32_t& id) { return in.read(">i", &id); }
+bool readRoleId(VelmoraReader& in, int32_t& id) { return in.read<">i">(&id); }
 void freeNothing(int32_t&) {}
-bool readOnline(VelmoraReader& in, Velmora_OnlineEntry& e) { return in.read(">ib", &e.roleId, &e.status); }
+bool readOnline(VelmoraReader& in, Velmora_OnlineEntry& e) { return in.read<">ib">(&e.roleId, &e.status); }
 void freeNothingOnline(Velmora_OnlineEntry&) {}
 
 void freeContactArray(int count, VelmoraFriendSt* array) {
@@ -243,10 +244,10 @@ int velmora_receive_10_1(const char* data, long len) {
     auto* r = static_cast<Velmora_Protocal_10_1*>(VELMORA_MALLOC(sizeof(Velmora_Protocal_10_1)));
     if (!r) return -1;
     VelmoraReader in = VELMORA_READER(data, len);
-    bool ok = in.read(">h", &r->friendCount) &&
-              in.list(r->friendCount, kContactWithTextWireSize, r->friends, readContactWithText, freeContactStrings) &&
-              in.read(">h", &r->enemyCount) &&
-              in.list(r->enemyCount, kContactWithTextWireSize, r->enemies, readContactWithText, freeContactStrings);
+    bool ok = in.read<">h">(&r->friendCount) &&
+              in.list(r->friendCount, kContactWithTextWireSize, r->friends, readContactWithText, freeContactStrings, VelmoraReader::Negative::refused) &&
+              in.read<">h">(&r->enemyCount) &&
+              in.list(r->enemyCount, kContactWithTextWireSize, r->enemies, readContactWithText, freeContactStrings, VelmoraReader::Negative::refused);
     if (!ok) {
         eng::log("velmora_receive_10_1: body of %ld bytes refused", len);
         freeContactArray(r->friendCount, r->friends);
@@ -262,10 +263,10 @@ int velmora_receive_10_2(const char* data, long len) {
     auto* r = static_cast<Velmora_Protocal_10_2*>(VELMORA_MALLOC(sizeof(Velmora_Protocal_10_2)));
     if (!r) return -1;
     VelmoraReader in = VELMORA_READER(data, len);
-    bool ok = in.read(">h", &r->addCount) &&
-              in.list(r->addCount, kContactWireSize, r->added, readContact, freeContactStrings) &&
-              in.read(">h", &r->removeCount) &&
-              in.list(r->removeCount, kRoleIdWireSize, r->removed, readRoleId, freeNothing);
+    bool ok = in.read<">h">(&r->addCount) &&
+              in.list(r->addCount, kContactWireSize, r->added, readContact, freeContactStrings, VelmoraReader::Negative::refused) &&
+              in.read<">h">(&r->removeCount) &&
+              in.list(r->removeCount, kRoleIdWireSize, r->removed, readRoleId, freeNothing, VelmoraReader::Negative::refused);
     if (!ok) {
         eng::log("velmora_receive_10_2: body of %ld bytes refused", len);
         freeContactArray(r->addCount, r->added);
@@ -295,7 +296,7 @@ int velmora_receive_10_12(const char* data, long len) {
     VelmoraReader in = VELMORA_READER(data, len);
     int32_t roleId = 0;
     uint8_t flags = 0;
-    if (!in.read(">iB", &roleId, &flags)) {
+    if (!in.read<">iB">(&roleId, &flags)) {
         eng::log("velmora_receive_10_12: body of %ld bytes refused", len);
         return -1;
     }
@@ -310,10 +311,10 @@ int velmora_receive_10_16(const char* data, long len) {
     auto* r = static_cast<Velmora_Protocal_10_16*>(VELMORA_MALLOC(sizeof(Velmora_Protocal_10_16)));
     if (!r) return -1;
     VelmoraReader in = VELMORA_READER(data, len);
-    bool ok = in.read(">b", &r->onlineCount) &&
-              in.list(r->onlineCount, kOnlineEntryWireSize, r->online, readOnline, freeNothingOnline) &&
-              in.read(">b", &r->offlineCount) &&
-              in.list(r->offlineCount, kRoleIdWireSize, r->offline, readRoleId, freeNothing);
+    bool ok = in.read<">b">(&r->onlineCount) &&
+              in.list(r->onlineCount, kOnlineEntryWireSize, r->online, readOnline, freeNothingOnline, VelmoraReader::Negative::refused) &&
+              in.read<">b">(&r->offlineCount) &&
+              in.list(r->offlineCount, kRoleIdWireSize, r->offline, readRoleId, freeNothing, VelmoraReader::Negative::refused);
     if (!ok) {
         eng::log("velmora_receive_10_16: body of %ld bytes refused", len);
         VELMORA_FREE(r->online);
@@ -327,11 +328,11 @@ int velmora_receive_10_16(const char* data, long len) {
 
 // ---- senders ------------------------------------------------------------------------------
 
-int velmora_send_10_2(int32_t myRoleId) { return send_pack(0x1903, ">i", 4, myRoleId); }
-int velmora_send_10_5(int32_t contactId, int32_t myRoleId) { return send_hallState_ii(0x1909, contactId, myRoleId); }
-int velmora_send_10_6(int32_t contactId, int32_t myRoleId) { return send_hallState_ii(0x190B, contactId, myRoleId); }
-int velmora_send_10_8(int32_t contactId, int32_t myRoleId) { return send_hallState_ii(0x190F, contactId, myRoleId); }
-int velmora_send_10_9(int32_t contactId, int32_t myRoleId) { return send_hallState_ii(0x1911, contactId, myRoleId); }
-int velmora_send_10_17(int32_t contactId, int32_t myRoleId) { return send_hallState_ii(0x1921, contactId, myRoleId); }
-int velmora_send_10_18(int32_t contactId, int32_t myRoleId) { return send_hallState_ii(0x1923, contactId, myRoleId); }
-int velmora_send_10_22(int32_t myRoleId) { return send_pack(0x192A, ">i", 4, myRoleId); }
+int velmora_send_10_2(int32_t myRoleId) { return velmora::table::send_10_2.send(myRoleId); }
+int velmora_send_10_5(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_5.send(contactId, myRoleId); }
+int velmora_send_10_6(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_6.send(contactId, myRoleId); }
+int velmora_send_10_8(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_8.send(contactId, myRoleId); }
+int velmora_send_10_9(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_9.send(contactId, myRoleId); }
+int velmora_send_10_17(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_17.send(contactId, myRoleId); }
+int velmora_send_10_18(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_18.send(contactId, myRoleId); }
+int velmora_send_10_22(int32_t myRoleId) { return velmora::table::send_10_22.send(myRoleId); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Net/PanelDelivery.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GangLayer.h"
 #include "Scene/GangListLayer.h"
@@ -19,7 +20,7 @@ constexpr size_t kGangItemWireSize = 24;  // ">ibpbpiiiihp"
 
 bool readMember(VelmoraReader& in, Velmora_GangMember& m) {
     int8_t len8 = 0;
-    return in.read(">iHbbpbpii", &m.roleId, &m.value1, &m.value2, &len8, &m.text1, &len8, &m.text2, &m.value3,
+    return in.read<">iHbbpbpii">(&m.roleId, &m.value1, &m.value2, &len8, &m.text1, &len8, &m.text2, &m.value3,
                    &m.value4);
 }
 void freeMember(Velmora_GangMember& m) {
@@ -29,7 +30,7 @@ void freeMember(Velmora_GangMember& m) {
 
 bool readSkill(VelmoraReader& in, Velmora_GangSkill& s) {
     int8_t len8 = 0;
-    return in.read(">ibpbpbpi", &s.value1, &len8, &s.text1, &len8, &s.text2, &len8, &s.text3, &s.value2);
+    return in.read<">ibpbpbpi">(&s.value1, &len8, &s.text1, &len8, &s.text2, &len8, &s.text3, &s.value2);
 }
 void freeSkill(Velmora_GangSkill& s) {
     VELMORA_FREE(s.text1);
@@ -39,13 +40,13 @@ void freeSkill(Velmora_GangSkill& s) {
 
 bool readEntry(VelmoraReader& in, Velmora_GangEntry& e) {
     int8_t len8 = 0;
-    return in.read(">iHbpi", &e.value1, &e.value2, &len8, &e.text, &e.value3);
+    return in.read<">iHbpi">(&e.value1, &e.value2, &len8, &e.text, &e.value3);
 }
 void freeEntry(Velmora_GangEntry& e) { VELMORA_FREE(e.text); }
 
 bool readGang(VelmoraReader& in, Velmora_GangListItem& g) {
     int8_t len8 = 0;
-    if (!in.read(">ibpbpiiiihp", &g.gangId, &len8, &g.gangName, &len8, &g.level, &g.curMemberNum, &g.maxMemberNum,
+    if (!in.read<">ibpbpiiiihp">(&g.gangId, &len8, &g.gangName, &len8, &g.level, &g.curMemberNum, &g.maxMemberNum,
                  &g.buildValue, &g.money, &g.messagelen, &g.message))
         return false;
     eng::log("gangId=%ld, gangName=%s, level=%s, curMemberNum=%ld, maxMemberNum=%ld, buildValue=%ld, money=%ld, "
@@ -114,16 +115,16 @@ int velmora_receive_15_2(const char* data, long len) {
     if (!r) return -1;
     int8_t len8 = 0;
     int16_t len16 = 0;
-    bool ok = in.read(">iibpbphhiihphp", &r->value1, &r->value2, &len8, &r->gangName, &len8, &r->level,
+    bool ok = in.read<">iibpbphhiihphp">(&r->value1, &r->value2, &len8, &r->gangName, &len8, &r->level,
                       &r->curMemberNum, &r->maxMemberNum, &r->value3, &r->value4, &len16, &r->pubinfo, &len16,
                       &r->master);
     if (ok) eng::log("******pubinfo=%s, master=%s", r->pubinfo, r->master);
-    ok = ok && in.read(">hb", &r->value5, &r->memberCount) &&
-         in.list(nonNegative(r->memberCount), kMemberWireSize, r->members, readMember, freeMember) &&
-         in.read(">b", &r->skillCount) &&
-         in.list(nonNegative(r->skillCount), kSkillWireSize, r->skills, readSkill, freeSkill) &&
-         in.read(">b", &r->entryCount) &&
-         in.list(nonNegative(r->entryCount), kEntryWireSize, r->entries, readEntry, freeEntry);
+    ok = ok && in.read<">hb">(&r->value5, &r->memberCount) &&
+         in.list(nonNegative(r->memberCount), kMemberWireSize, r->members, readMember, freeMember, VelmoraReader::Negative::empty) &&
+         in.read<">b">(&r->skillCount) &&
+         in.list(nonNegative(r->skillCount), kSkillWireSize, r->skills, readSkill, freeSkill, VelmoraReader::Negative::empty) &&
+         in.read<">b">(&r->entryCount) &&
+         in.list(nonNegative(r->entryCount), kEntryWireSize, r->entries, readEntry, freeEntry, VelmoraReader::Negative::empty);
     if (!ok) {
         eng::log("velmora_receive_15_2: body of %ld bytes refused", len);
         velmora_free_15_2(r);
@@ -138,8 +139,8 @@ int velmora_receive_15_12(const char* data, long len) {
     if (!velmora_readHallWord(in, "velmora_receive_15_12")) return -1;
     auto* r = static_cast<Velmora_Protocal_15_12*>(VELMORA_MALLOC(sizeof(Velmora_Protocal_15_12)));
     if (!r) return -1;
-    bool ok = in.read(">iib", &r->value1, &r->value2, &r->count) &&
-              in.list(nonNegative(r->count), kGangItemWireSize, r->gangs, readGang, freeGang);
+    bool ok = in.read<">iib">(&r->value1, &r->value2, &r->count) &&
+              in.list(nonNegative(r->count), kGangItemWireSize, r->gangs, readGang, freeGang, VelmoraReader::Negative::empty);
     if (!ok) {
         eng::log("velmora_receive_15_12: body of %ld bytes refused", len);
         velmora_free_15_12(r);
@@ -154,8 +155,8 @@ int velmora_receive_15_4(const char* data, long len, Velmora_Protocal_15_4* r) {
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
     bool ok = velmora_readHallWord(in, "velmora_receive_15_4") &&
-              in.read(">hhb", &r->value1, &r->value2, &r->memberCount) &&
-              in.list(nonNegative(r->memberCount), kMemberWireSize, r->members, readMember, freeMember);
+              in.read<">hhb">(&r->value1, &r->value2, &r->memberCount) &&
+              in.list(nonNegative(r->memberCount), kMemberWireSize, r->members, readMember, freeMember, VelmoraReader::Negative::empty);
     if (ok) return 0;
     velmora_clear_15_4(r);
     return -1;
@@ -165,8 +166,8 @@ int velmora_receive_15_10(const char* data, long len, Velmora_Protocal_15_10* r)
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    bool ok = velmora_readHallWord(in, "velmora_receive_15_10") && in.read(">b", &r->entryCount) &&
-              in.list(nonNegative(r->entryCount), kEntryWireSize, r->entries, readEntry, freeEntry);
+    bool ok = velmora_readHallWord(in, "velmora_receive_15_10") && in.read<">b">(&r->entryCount) &&
+              in.list(nonNegative(r->entryCount), kEntryWireSize, r->entries, readEntry, freeEntry, VelmoraReader::Negative::empty);
     if (ok) return 0;
     velmora_clear_15_10(r);
     return -1;
@@ -175,18 +176,18 @@ int velmora_receive_15_10(const char* data, long len, Velmora_Protocal_15_10* r)
 // ---- senders ------------------------------------------------------------------------------
 
 int velmora_send_15_3(int32_t a, int16_t textLen, const char* text) {
-    return send_hallState_pack(0x1E05, ">ihp", 6 + textLen, a, textLen, text);
+    return velmora::table::send_15_3.send(a, velmora::Bytes{text, textLen});
 }
-int velmora_send_15_4(int32_t a, int32_t b) { return send_hallState_ii(0x1E07, a, b); }
+int velmora_send_15_4(int32_t a, int32_t b) { return velmora::table::send_15_4.send(a, b); }
 int velmora_send_15_5(int32_t a, int16_t textLen, const char* text) {
-    return send_hallState_pack(0x1E09, ">ihp", 6 + textLen, a, textLen, text);
+    return velmora::table::send_15_5.send(a, velmora::Bytes{text, textLen});
 }
-int velmora_send_15_6(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x1E0B, a, b, c); }
-int velmora_send_15_7(int32_t a, int32_t b, int32_t c, int32_t d) { return send_hallState_iiii(0x1E0D, a, b, c, d); }
-int velmora_send_15_8(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x1E0F, a, b, c); }
-int velmora_send_15_9(int32_t a, int32_t b) { return send_hallState_ii(0x1E11, a, b); }
-int velmora_send_15_13(int32_t a, int32_t b) { return send_hallState_ii(0x1E19, a, b); }
-int velmora_send_15_14(int32_t a, int32_t b) { return send_hallState_ii(0x1E1B, a, b); }
-int velmora_send_15_16(int32_t a, int32_t b) { return send_hallState_ii(0x1E1F, a, b); }
-int velmora_send_15_17(int32_t a, int32_t b) { return send_hallState_ii(0x1E21, a, b); }
-int velmora_send_15_22(int32_t a) { return send_hallState_i(0x1E2B, a); }
+int velmora_send_15_6(int32_t a, int32_t b, int32_t c) { return velmora::table::send_15_6.send(a, b, c); }
+int velmora_send_15_7(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_15_7.send(a, b, c, d); }
+int velmora_send_15_8(int32_t a, int32_t b, int32_t c) { return velmora::table::send_15_8.send(a, b, c); }
+int velmora_send_15_9(int32_t a, int32_t b) { return velmora::table::send_15_9.send(a, b); }
+int velmora_send_15_13(int32_t a, int32_t b) { return velmora::table::send_15_13.send(a, b); }
+int velmora_send_15_14(int32_t a, int32_t b) { return velmora::table::send_15_14.send(a, b); }
+int velmora_send_15_16(int32_t a, int32_t b) { return velmora::table::send_15_16.send(a, b); }
+int velmora_send_15_17(int32_t a, int32_t b) { return velmora::table::send_15_17.send(a, b); }
+int velmora_send_15_22(int32_t a) { return velmora::table::send_15_22.send(a); }

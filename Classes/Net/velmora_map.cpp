@@ -10,6 +10,7 @@
 #include "Net/velmora_battleHandlers.h"
 #include "Net/velmora_counted.h"
 #include "Net/velmora_login.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneMapLayer.h"
@@ -28,18 +29,18 @@ VelmoraMap* loadedMap() {
 
 bool readMoveInfo(VelmoraReader& in, Velmora_MoveInfo& e) {
     int16_t lookLen = 0, overlayLen = 0;
-    return in.read(">ihphpBBBIbii", &e.roleId, &lookLen, &e.look, &overlayLen, &e.overlayLook, &e.r, &e.g, &e.b,
+    return in.read<">ihphpBBBIbii">(&e.roleId, &lookLen, &e.look, &overlayLen, &e.overlayLook, &e.r, &e.g, &e.b,
                    &e.state, &e.teamStep, &e.x, &e.y);
 }
 
-bool readId(VelmoraReader& in, int32_t& id) { return in.read(">i", &id); }
+bool readId(VelmoraReader& in, int32_t& id) { return in.read<">i">(&id); }
 void freeNothing(int32_t&) {}
-bool readRoleState(VelmoraReader& in, Velmora_RoleState& s) { return in.read(">iI", &s.roleId, &s.state); }
+bool readRoleState(VelmoraReader& in, Velmora_RoleState& s) { return in.read<">iI">(&s.roleId, &s.state); }
 void freeRoleState(Velmora_RoleState&) {}
 
 // The header of 0x1102 and 0x110C: refused for another map or line.
 bool readPlaceHeader(VelmoraReader& in, const char* what, int32_t& mapId, int8_t& line, int8_t& count) {
-    if (!in.read(">ibb", &mapId, &line, &count)) return false;
+    if (!in.read<">ibb">(&mapId, &line, &count)) return false;
     int shown = GameScene::curGameScene->getMapLayer()->getMapId();
     if (mapId == shown && line == GlobalData::getCurLine()) return true;
     eng::log("%s dropped: map %d line %d, shown map %d line %d", what, mapId, line, shown, GlobalData::getCurLine());
@@ -143,17 +144,17 @@ int velmora_send_2_1(int32_t roleId, int32_t x, int32_t y) {
                           ? GameScene::curGameScene->getMapLayer()->getMap()
                           : nullptr;
     if (!map) return -1;
-    return send_pack(0x1101, ">ibiii", 17, map->mapId, GlobalData::getCurLine(), roleId, x, y);
+    return velmora::table::send_2_1.send(map->mapId, static_cast<int8_t>(GlobalData::getCurLine()), roleId, x, y);
 }
 
 int velmora_send_2_3(int32_t ownRoleId, int32_t otherRoleId) {
     if (!GameScene::isSceneMapReady()) return -1;
-    return send_pack(0x1103, ">ibii", 13, GameScene::curGameScene->getMapLayer()->getMapId(), GlobalData::getCurLine(),
-                     ownRoleId, otherRoleId);
+    return velmora::table::send_2_3.send(GameScene::curGameScene->getMapLayer()->getMapId(),
+                                         static_cast<int8_t>(GlobalData::getCurLine()), ownRoleId, otherRoleId);
 }
 
 int velmora_send_2_9(int32_t mapId, int8_t line, int32_t roleId) {
-    return send_pack(0x110D, ">ibi", 9, mapId, line, roleId);
+    return velmora::table::send_2_9.send(mapId, line, roleId);
 }
 
 // ---- decoders -------------------------------------------------------------------------------
@@ -178,7 +179,7 @@ int velmora_receive_2_3(const char* data, long len, Velmora_Protocal_2_3* r) {
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    if (in.read(">iIipip", &r->roleId, &r->state, &r->nameLen, &r->name, &r->titleLen, &r->title)) return 0;
+    if (in.read<">iIipip">(&r->roleId, &r->state, &r->nameLen, &r->name, &r->titleLen, &r->title)) return 0;
     velmora_clear_2_3(r);
     eng::log("0x1104 dropped: body of %ld bytes refused", len);
     return -1;
@@ -194,14 +195,14 @@ int velmora_receive_2_8(const char* data, long len, Velmora_Protocal_2_8* r) {
     VelmoraReader in = VELMORA_READER(data, len);
     if (readPlaceHeader(in, "0x110C", r->mapId, r->line, r->goneRoleCount) &&
         velmora_readCounted(in, r->goneRoleCount, 4, r->goneRoleIds, readId, freeNothing) &&
-        in.read(">b", &r->newRoleCount) &&
+        in.read<">b">(&r->newRoleCount) &&
         velmora_readCounted(in, r->newRoleCount, kAreaRoleWireSize, r->newRoles, velmora_readAreaRole,
                             velmora_freeAreaRole) &&
-        in.read(">b", &r->stateCount) &&
+        in.read<">b">(&r->stateCount) &&
         velmora_readCounted(in, r->stateCount, kRoleStateWireSize, r->states, readRoleState, freeRoleState) &&
-        in.read(">b", &r->goneNpcCount) &&
+        in.read<">b">(&r->goneNpcCount) &&
         velmora_readCounted(in, r->goneNpcCount, 4, r->goneNpcIds, readId, freeNothing) &&
-        in.read(">b", &r->newNpcCount) &&
+        in.read<">b">(&r->newNpcCount) &&
         velmora_readCounted(in, r->newNpcCount, kAreaNpcNarrowWireSize, r->newNpcs, velmora_readAreaNpcNarrow,
                             velmora_freeAreaNpc))
         return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/MsgLayer.h"
 #include "Tlv/Tlv_callFunCode.h"
@@ -234,7 +235,7 @@ int velmora_receive_10_4(const char* data, long len) {
         return -1;
     }
     int16_t nameLen = 0;
-    bool ok = in.read(">ihphpiip", &m->senderId, &nameLen, &m->name, &m->len, &m->text, &m->speechId, &m->voiceLen,
+    bool ok = in.read<">ihphpiip">(&m->senderId, &nameLen, &m->name, &m->len, &m->text, &m->speechId, &m->voiceLen,
                       &m->voice);
     if (!ok) {
         eng::log("velmora_receive_10_4: body of %ld bytes refused", len);
@@ -251,7 +252,7 @@ int velmora_receive_10_20(const char* data, long len) {
     int16_t unused = 0;
     int32_t scriptLen = 0;
     char* script = nullptr;
-    if (!in.read(">hip", &unused, &scriptLen, &script) || scriptLen < 1) {
+    if (!in.read<">hip">(&unused, &scriptLen, &script) || scriptLen < 1) {
         eng::log("velmora_receive_10_20: body of %ld bytes refused", len);
         VELMORA_FREE(script);
         return -1;
@@ -263,9 +264,9 @@ int velmora_receive_10_20(const char* data, long len) {
 // ---- senders ------------------------------------------------------------------------------
 
 int velmora_send_10_4(int32_t targetId, int len, const char* text, int32_t myRoleId) {
-    return send_hallState_pack(0x1907, ">iihp", 10 + len, targetId, myRoleId, len, text);
+    return velmora::table::send_10_4.send(targetId, myRoleId, velmora::Bytes{text, len});
 }
 
 int velmora_send_10_23(int32_t targetId, int32_t myRoleId, int32_t voiceLen, const char* voice) {
-    return send_pack(0x192D, ">iiip", 12 + voiceLen, targetId, myRoleId, voiceLen, voice);
+    return velmora::table::send_10_23.send(targetId, myRoleId, velmora::Bytes{voice, voiceLen});
 }

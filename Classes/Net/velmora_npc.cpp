@@ -5,6 +5,7 @@
 #include "Model/VelmoraNpcRole.h"
 #include "Net/velmora_counted.h"
 #include "Net/velmora_login.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneRoleLayer.h"
@@ -15,7 +16,7 @@
 namespace {
 bool readEntry3(VelmoraReader& in, Velmora_TaskEntry3& e) {
     int8_t n1 = 0, n2 = 0, n3 = 0;
-    return in.read(">ibpbpbpihh", &e.id, &n1, &e.text1, &n2, &e.text2, &n3, &e.text3, &e.value, &e.a, &e.b);
+    return in.read<">ibpbpbpihh">(&e.id, &n1, &e.text1, &n2, &e.text2, &n3, &e.text3, &e.value, &e.a, &e.b);
 }
 void freeEntry3(Velmora_TaskEntry3& e) {
     VELMORA_FREE(e.text1);
@@ -25,7 +26,7 @@ void freeEntry3(Velmora_TaskEntry3& e) {
 }
 bool readEntry2(VelmoraReader& in, Velmora_TaskEntry2& e) {
     int8_t n1 = 0, n2 = 0;
-    return in.read(">ibpbpihh", &e.id, &n1, &e.text1, &n2, &e.text2, &e.value, &e.a, &e.b);
+    return in.read<">ibpbpihh">(&e.id, &n1, &e.text1, &n2, &e.text2, &e.value, &e.a, &e.b);
 }
 void freeEntry2(Velmora_TaskEntry2& e) {
     VELMORA_FREE(e.text1);
@@ -34,14 +35,14 @@ void freeEntry2(Velmora_TaskEntry2& e) {
 }
 bool readName(VelmoraReader& in, Velmora_TaskName& e) {
     int8_t n1 = 0, n2 = 0;
-    return in.read(">ibpbp", &e.id, &n1, &e.text1, &n2, &e.text2);
+    return in.read<">ibpbp">(&e.id, &n1, &e.text1, &n2, &e.text2);
 }
 void freeName(Velmora_TaskName& e) {
     VELMORA_FREE(e.text1);
     VELMORA_FREE(e.text2);
     e.text1 = e.text2 = nullptr;
 }
-bool readTaskState(VelmoraReader& in, Velmora_NpcTaskStateSt& t) { return in.read(">ib", &t.npcId, &t.state); }
+bool readTaskState(VelmoraReader& in, Velmora_NpcTaskStateSt& t) { return in.read<">ib">(&t.npcId, &t.state); }
 void freeTaskState(Velmora_NpcTaskStateSt&) {}
 
 int refused(const char* what, long len, const VelmoraReader& in) {
@@ -52,13 +53,13 @@ int refused(const char* what, long len, const VelmoraReader& in) {
 
 // ---- senders --------------------------------------------------------------------------------
 
-int velmora_send_4_1(int32_t ownRoleId, int32_t npcId) { return send_hallState_ii(0x1301, ownRoleId, npcId); }
-int velmora_send_4_4(int32_t a) { return send_hallState_i(0x1307, a); }
-int velmora_send_4_5(int32_t a, int32_t b) { return send_hallState_ii(0x1309, a, b); }
-int velmora_send_4_6(int32_t a, int32_t b) { return send_hallState_ii(0x130B, a, b); }
-int velmora_send_4_10(int32_t a, int32_t b) { return send_hallState_ii(0x1313, a, b); }
-int velmora_send_4_13(int32_t a) { return send_pack(0x1319, ">i", 4, a); }
-int velmora_send_4_15(int32_t a) { return send_hallState_i(0x131D, a); }
+int velmora_send_4_1(int32_t ownRoleId, int32_t npcId) { return velmora::table::send_4_1.send(ownRoleId, npcId); }
+int velmora_send_4_4(int32_t a) { return velmora::table::send_4_4.send(a); }
+int velmora_send_4_5(int32_t a, int32_t b) { return velmora::table::send_4_5.send(a, b); }
+int velmora_send_4_6(int32_t a, int32_t b) { return velmora::table::send_4_6.send(a, b); }
+int velmora_send_4_10(int32_t a, int32_t b) { return velmora::table::send_4_10.send(a, b); }
+int velmora_send_4_13(int32_t a) { return velmora::table::send_4_13.send(a); }
+int velmora_send_4_15(int32_t a) { return velmora::table::send_4_15.send(a); }
 
 // ---- decoders -------------------------------------------------------------------------------
 
@@ -67,7 +68,7 @@ int velmora_receive_4_14(const char* data, long len) {
     VelmoraReader in = VELMORA_READER(data, len);
     int16_t count = 0;
     Velmora_NpcTaskStateSt* marks = nullptr;
-    if (!in.read(">h", &count) ||
+    if (!in.read<">h">(&count) ||
         !velmora_readCounted(in, count, kNpcTaskStateWireSize, marks, readTaskState, freeTaskState))
         return refused("0x131C", len, in);
     GameSceneRoleLayer* roles = GameScene::curGameScene ? GameScene::curGameScene->getRoleLayer() : nullptr;
@@ -81,13 +82,13 @@ int velmora_receive_4_4(const char* data, long len, Velmora_Protocal_4_4* r) {
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    if (in.read(">h", &r->count1) &&
+    if (in.read<">h">(&r->count1) &&
         velmora_readCounted(in, r->count1, kTaskEntry3WireSize, r->list1, readEntry3, freeEntry3) &&
-        in.read(">h", &r->count2) &&
+        in.read<">h">(&r->count2) &&
         velmora_readCounted(in, r->count2, kTaskEntry2WireSize, r->list2, readEntry2, freeEntry2) &&
-        in.read(">h", &r->count3) &&
+        in.read<">h">(&r->count3) &&
         velmora_readCounted(in, r->count3, kTaskNameWireSize, r->list3, readName, freeName) &&
-        in.read(">h", &r->count4) &&
+        in.read<">h">(&r->count4) &&
         velmora_readCounted(in, r->count4, kTaskEntry3WireSize, r->list4, readEntry3, freeEntry3))
         return 0;
     velmora_clear_4_4(r);
@@ -98,14 +99,14 @@ int velmora_receive_4_8(const char* data, long len, Velmora_Protocal_4_8* r) {
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    return in.read(">ii", &r->a, &r->b) ? 0 : refused("task pair", len, in);
+    return in.read<">ii">(&r->a, &r->b) ? 0 : refused("task pair", len, in);
 }
 
 int velmora_receive_4_9(const char* data, long len, Velmora_Protocal_4_9* r) {
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    return in.read(">ihh", &r->a, &r->b, &r->c) ? 0 : refused("task place", len, in);
+    return in.read<">ihh">(&r->a, &r->b, &r->c) ? 0 : refused("task place", len, in);
 }
 
 int velmora_receive_4_11(const char* data, long len, Velmora_Protocal_4_11* r) {
@@ -113,7 +114,7 @@ int velmora_receive_4_11(const char* data, long len, Velmora_Protocal_4_11* r) {
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
     int8_t textLen = 0;
-    if (in.read(">bibp", &r->a, &r->b, &textLen, &r->text) && in.read(">b", &r->c) && readEntry3(in, r->entry) &&
+    if (in.read<">bibp">(&r->a, &r->b, &textLen, &r->text) && in.read<">b">(&r->c) && readEntry3(in, r->entry) &&
         in.ok())
         return 0;
     velmora_clear_4_11(r);
@@ -124,7 +125,7 @@ int velmora_receive_4_13(const char* data, long len, Velmora_Protocal_4_13* r) {
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    if (in.read(">h", &r->count) &&
+    if (in.read<">h">(&r->count) &&
         velmora_readCounted(in, r->count, kTaskEntry2WireSize, r->list, readEntry2, freeEntry2))
         return 0;
     velmora_clear_4_13(r);

@@ -35,7 +35,7 @@ void zqSetHallStatRefused(bool refused) {
 
 bool velmora_readHallWord(VelmoraReader& in, const char* what) {
     uint16_t word = 0;
-    if (!in.read(">H", &word)) {
+    if (!in.read<">H">(&word)) {
         eng::log("%s: no hall word", what);
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Net/velmora_counted.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Util/VelmoraReader.h"
 #include "Util/velmora_mem.h"
@@ -15,12 +16,12 @@ int refused(const char* what, long len, const VelmoraReader& in) {
     return -1;
 }
 
-bool readValue(VelmoraReader& in, int32_t& v) { return in.read(">i", &v); }
+bool readValue(VelmoraReader& in, int32_t& v) { return in.read<">i">(&v); }
 void freeValue(int32_t&) {}
 
 bool readValueLists(VelmoraReader& in, Velmora_ValueLists& e) {
-    return in.read(">bb", &e.first, &e.n) && velmora_readCounted(in, e.n, 4, e.values1, readValue, freeValue) &&
-           velmora_readCounted(in, e.n, 4, e.values2, readValue, freeValue) && in.read(">i", &e.last);
+    return in.read<">bb">(&e.first, &e.n) && velmora_readCounted(in, e.n, 4, e.values1, readValue, freeValue) &&
+           velmora_readCounted(in, e.n, 4, e.values2, readValue, freeValue) && in.read<">i">(&e.last);
 }
 void freeValueLists(Velmora_ValueLists& e) {
     VELMORA_FREE(e.values1);
@@ -31,7 +32,7 @@ constexpr size_t kValueListsWireSize = 6;
 
 bool readEntry17(VelmoraReader& in, Velmora_Protocal_17_5_Entry& e) {
     int8_t n1 = 0, n2 = 0;
-    return in.read(">bpbpi", &n1, &e.text1, &n2, &e.text2, &e.value);
+    return in.read<">bpbpi">(&n1, &e.text1, &n2, &e.text2, &e.value);
 }
 void freeEntry17(Velmora_Protocal_17_5_Entry& e) {
     VELMORA_FREE(e.text1);
@@ -40,42 +41,33 @@ void freeEntry17(Velmora_Protocal_17_5_Entry& e) {
 }
 
 bool readFive(VelmoraReader& in, Velmora_FiveValues& f) {
-    return in.read(">iiiii", &f.v[0], &f.v[1], &f.v[2], &f.v[3], &f.v[4]);
+    return in.read<">iiiii">(&f.v[0], &f.v[1], &f.v[2], &f.v[3], &f.v[4]);
 }
 void freeFive(Velmora_FiveValues&) {}
 } // namespace
 
 // ---- senders --------------------------------------------------------------------------------
 
-int velmora_send_7_1(int32_t a, int32_t b) { return send_hallState_ii(0x1601, a, b); }
+int velmora_send_7_1(int32_t a, int32_t b) { return velmora::table::send_7_1.send(a, b); }
 
 int velmora_send_7_10(int32_t a, int32_t b, const uint8_t* bytes) {
-    constexpr int kBody = 2 + 2 + 8 + 15;
-    char* body = msgPrepare(1, 0, kBody);
-    if (!body) return -1;
-    zqHallStatSetFlag(1);
-    zqChangeHallStat();
-    int pos = packBounded(body, kBody, ">HHii", 0x1613, zqGetHallStat(), a, b);
-    for (int i = 0; i < 15 && pos > 0; ++i) {
-        int w = packBounded(body + pos, kBody - pos, ">B", bytes ? bytes[i] : 0);
-        pos = w < 0 ? -1 : pos + w;
-    }
-    if (pos != kBody) {
-        VELMORA_FREE(body - 4);
-        return -1;
-    }
-    msgSendPacket(1, body, 0, 0);
-    return 0;
+    // Fifteen bytes behind the two values; none given: fifteen zeros.
+    return velmora::table::send_7_10.sendWith(
+        15,
+        [&](VelmoraFrame& f) {
+            for (int i = 0; i < 15; ++i) f.put<">B">(bytes ? bytes[i] : uint8_t{0});
+        },
+        a, b);
 }
 
 int velmora_send_7_16(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return send_pack(0x161F, ">iiii", 16, a, b, c, d);
+    return velmora::table::send_7_16.send(a, b, c, d);
 }
-int velmora_send_7_20(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x1627, a, b, c); }
-int velmora_send_7_22(int32_t a, int32_t b, int32_t c) { return send_pack(0x162B, ">iii", 12, a, b, c); }
-int velmora_send_7_23(int32_t a, int32_t b) { return send_hallState_ii(0x162D, a, b); }
-int velmora_send_8_1(int32_t a) { return send_hallState_i(0x1701, a); }
-int velmora_send_9_12(int32_t a, int32_t b) { return send_hallState_ii(0x1817, a, b); }
+int velmora_send_7_20(int32_t a, int32_t b, int32_t c) { return velmora::table::send_7_20.send(a, b, c); }
+int velmora_send_7_22(int32_t a, int32_t b, int32_t c) { return velmora::table::send_7_22.send(a, b, c); }
+int velmora_send_7_23(int32_t a, int32_t b) { return velmora::table::send_7_23.send(a, b); }
+int velmora_send_8_1(int32_t a) { return velmora::table::send_8_1.send(a); }
+int velmora_send_9_12(int32_t a, int32_t b) { return velmora::table::send_9_12.send(a, b); }
 
 int velmora_send_14_12(int32_t a, int32_t b, int32_t count, const int32_t* values) {
     // N counts code, hall word, three s32 and the values; the frame adds N's own 4 bytes.
@@ -84,36 +76,26 @@ int velmora_send_14_12(int32_t a, int32_t b, int32_t count, const int32_t* value
         eng::log("send 0x1D17: %d values not sent", count);
         return -1;
     }
-    int n = 16 + 4 * count;
-    char* body = msgPrepare(1, 0, n);
-    if (!body) return -1;
-    zqHallStatSetFlag(1);
-    zqChangeHallStat();
-    int pos = packBounded(body, n, ">HHiii", 0x1D17, zqGetHallStat(), a, b, count);
-    for (int32_t i = 0; i < count && pos > 0; ++i) {
-        int w = packBounded(body + pos, n - pos, ">i", values[i]);
-        pos = w < 0 ? -1 : pos + w;
-    }
-    if (pos != n) {
-        VELMORA_FREE(body - 4);
-        return -1;
-    }
-    msgSendPacket(1, body, 0, 0);
-    return 0;
+    return velmora::table::send_14_12.sendWith(
+        int64_t{4} * count,
+        [&](VelmoraFrame& f) {
+            for (int32_t i = 0; i < count; ++i) f.put<">i">(values[i]);
+        },
+        a, b, count);
 }
 
-int velmora_send_17_2(int32_t a, int32_t b) { return send_pack(0x2003, ">ii", 8, a, b); }
+int velmora_send_17_2(int32_t a, int32_t b) { return velmora::table::send_17_2.send(a, b); }
 int velmora_send_17_3(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return send_pack(0x2005, ">iiii", 16, a, b, c, d);
+    return velmora::table::send_17_3.send(a, b, c, d);
 }
-int velmora_send_17_4(int32_t a, int32_t b) { return send_hallState_ii(0x2007, a, b); }
-int velmora_send_18_1(int32_t a, int32_t b, int32_t c, int32_t d) { return send_hallState_iiii(0x2101, a, b, c, d); }
-int velmora_send_18_3(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2105, a, b, c); }
-int velmora_send_18_4(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2107, a, b, c); }
-int velmora_send_18_5(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2109, a, b, c); }
-int velmora_send_18_6(int32_t a) { return send_hallState_i(0x210B, a); }
-int velmora_send_18_7(int32_t a) { return send_hallState_i(0x210D, a); }
-int velmora_send_18_8(int32_t a, int32_t b) { return send_hallState_ii(0x210F, a, b); }
+int velmora_send_17_4(int32_t a, int32_t b) { return velmora::table::send_17_4.send(a, b); }
+int velmora_send_18_1(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_18_1.send(a, b, c, d); }
+int velmora_send_18_3(int32_t a, int32_t b, int32_t c) { return velmora::table::send_18_3.send(a, b, c); }
+int velmora_send_18_4(int32_t a, int32_t b, int32_t c) { return velmora::table::send_18_4.send(a, b, c); }
+int velmora_send_18_5(int32_t a, int32_t b, int32_t c) { return velmora::table::send_18_5.send(a, b, c); }
+int velmora_send_18_6(int32_t a) { return velmora::table::send_18_6.send(a); }
+int velmora_send_18_7(int32_t a) { return velmora::table::send_18_7.send(a); }
+int velmora_send_18_8(int32_t a, int32_t b) { return velmora::table::send_18_8.send(a, b); }
 
 // ---- decoders -------------------------------------------------------------------------------
 
@@ -122,7 +104,7 @@ int velmora_receive_7_15(const char* data, long len, Velmora_Protocal_7_15* r) {
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
     int8_t n = 0;
-    if (in.read(">ibpi", &r->a, &n, &r->text, &r->b)) return 0;
+    if (in.read<">ibpi">(&r->a, &n, &r->text, &r->b)) return 0;
     velmora_clear_7_15(r);
     return refused("7-15", len, in);
 }
@@ -134,8 +116,8 @@ int velmora_receive_7_17(const char* data, long len, Velmora_Protocal_7_17* r) {
     int32_t unused = 0;
     int16_t infoLen = 0;
     VelmoraPackageGridSt& g = r->grid;
-    if (in.read(">i", &unused) &&
-        in.read(">hhhHhph", &g.gridId, &g.flags, &g.usage, &g.picture, &infoLen, &g.info, &g.count))
+    if (in.read<">i">(&unused) &&
+        in.read<">hhhHhph">(&g.gridId, &g.flags, &g.usage, &g.picture, &infoLen, &g.info, &g.count))
         return 0;
     velmora_clear_7_17(r);
     return refused("7-17", len, in);
@@ -146,7 +128,7 @@ int velmora_receive_14_11(const char* data, long len, Velmora_Protocal_14_11* r)
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
     int16_t n1 = 0, n2 = 0, n3 = 0;
-    if (in.read(">hphphpii", &n1, &r->text1, &n2, &r->text2, &n3, &r->text3, &r->a, &r->b)) return 0;
+    if (in.read<">hphphpii">(&n1, &r->text1, &n2, &r->text2, &n3, &r->text3, &r->a, &r->b)) return 0;
     velmora_clear_14_11(r);
     return refused("14-11", len, in);
 }
@@ -156,8 +138,8 @@ int velmora_receive_17_5(const char* data, long len, Velmora_Protocal_17_5* r) {
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
     int16_t n = 0;
-    if (in.read(">bbbib", &r->a, &r->b, &r->c, &r->d, &r->count) &&
-        velmora_readCounted(in, r->count, 6, r->list, readEntry17, freeEntry17) && in.read(">hp", &n, &r->text))
+    if (in.read<">bbbib">(&r->a, &r->b, &r->c, &r->d, &r->count) &&
+        velmora_readCounted(in, r->count, 6, r->list, readEntry17, freeEntry17) && in.read<">hp">(&n, &r->text))
         return 0;
     velmora_clear_17_5(r);
     return refused("17-5", len, in);
@@ -167,9 +149,9 @@ int velmora_receive_17_7(const char* data, long len, Velmora_Protocal_17_7* r) {
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
-    if (in.read(">bb", &r->first, &r->count) &&
+    if (in.read<">bb">(&r->first, &r->count) &&
         velmora_readCounted(in, r->count, kValueListsWireSize, r->entries, readValueLists, freeValueLists) &&
-        in.read(">i", &r->last))
+        in.read<">i">(&r->last))
         return 0;
     velmora_clear_17_7(r);
     return refused("17-7", len, in);
@@ -180,16 +162,16 @@ int velmora_receive_18_2(const char* data, long len, Velmora_Protocal_18_2* r) {
     std::memset(r, 0, sizeof *r);
     VelmoraReader in = VELMORA_READER(data, len);
     uint16_t hall = 0;
-    if (!in.read(">H", &hall)) return refused("18-2", len, in);
+    if (!in.read<">H">(&hall)) return refused("18-2", len, in);
     if (!zqCheckHallStat(hall)) {
         eng::log("18-2 refused: hall word %u", hall);
         return -1;
     }
-    if (in.read(">hhh", &r->a1, &r->b1, &r->count1) &&
+    if (in.read<">hhh">(&r->a1, &r->b1, &r->count1) &&
         velmora_readCounted(in, r->count1, 20, r->list1, readFive, freeFive) &&
-        in.read(">hhh", &r->a2, &r->b2, &r->count2) &&
+        in.read<">hhh">(&r->a2, &r->b2, &r->count2) &&
         velmora_readCounted(in, r->count2, 20, r->list2, readFive, freeFive) &&
-        in.read(">iih", &r->a3, &r->b3, &r->count3) &&
+        in.read<">iih">(&r->a3, &r->b3, &r->count3) &&
         velmora_readCounted(in, r->count3, 20, r->list3, readFive, freeFive))
         return 0;
     velmora_clear_18_2(r);

@@ -4,6 +4,7 @@
 
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
+#include "Net/VelmoraMessages.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/StoreLayer.h"
 #include "Tlv/Tlv_msgbox.h"
@@ -31,11 +32,11 @@ void emptyOnEngineReset() {
     (void)hooked;
 }
 
-bool readTab(VelmoraReader& in, VelmoraShopTabSt& t) { return in.read(">ihp", &t.id, &t.nameLen, &t.name); }
+bool readTab(VelmoraReader& in, VelmoraShopTabSt& t) { return in.read<">ihp">(&t.id, &t.nameLen, &t.name); }
 void freeTab(VelmoraShopTabSt& t) { VELMORA_FREE(t.name); }
 
 bool readItem(VelmoraReader& in, VelmoraShopItemSt& it) {
-    if (!in.read(">iiHihphp", &it.id, &it.equipLevel, &it.bmpId, &it.price, &it.namelen, &it.name, &it.infoLen,
+    if (!in.read<">iiHihphp">(&it.id, &it.equipLevel, &it.bmpId, &it.price, &it.namelen, &it.name, &it.infoLen,
                  &it.info))
         return false;
     eng::log("id=%ld, equipLevel=%ld, bmpId=%d, price=%ld, namelen=%d, name=%s", static_cast<long>(it.id),
@@ -50,7 +51,7 @@ void freeItem(VelmoraShopItemSt& it) {
 bool readShopEntry(VelmoraReader& in, Velmora_ShopEntry& e) {
     int8_t len8 = 0;
     int16_t len16 = 0;
-    if (!in.read(">ibpbpbhp", &e.id, &len8, &e.shopName, &len8, &e.shopStar, &e.shopPageNum, &len16, &e.intro))
+    if (!in.read<">ibpbpbhp">(&e.id, &len8, &e.shopName, &len8, &e.shopStar, &e.shopPageNum, &len16, &e.intro))
         return false;
     eng::log("id=%ld, shopName=%s, shopStar=%s, shopPageNum=%d, intro=%s", static_cast<long>(e.id), e.shopName,
              e.shopStar, e.shopPageNum, e.intro);
@@ -64,7 +65,7 @@ void freeShopEntry(Velmora_ShopEntry& e) {
 
 bool readGoods(VelmoraReader& in, Velmora_ShopGoods& g) {
     int16_t len16 = 0;
-    return in.read(">iHhph", &g.value1, &g.value2, &len16, &g.text, &g.value3);
+    return in.read<">iHhph">(&g.value1, &g.value2, &len16, &g.text, &g.value3);
 }
 void freeGoods(Velmora_ShopGoods& g) { VELMORA_FREE(g.text); }
 
@@ -137,13 +138,13 @@ int velmora_receive_13_35(const char* data, long len) {
     if (!velmora_readHallWord(in, "velmora_receive_13_35")) return -1;
     uint8_t count = 0;
     VelmoraShopListSt list{};
-    if (!in.read(">iB", &list.version, &count)) {
+    if (!in.read<">iB">(&list.version, &count)) {
         eng::log("velmora_receive_13_35: body of %ld bytes refused", len);
         return -1;
     }
     list.count = count;
     eng::log("version=%ld, count=%d", static_cast<long>(list.version), list.count);
-    if (!in.list(list.count, kTabWireSize, list.tabs, readTab, freeTab)) {
+    if (!in.list(list.count, kTabWireSize, list.tabs, readTab, freeTab, VelmoraReader::Negative::refused)) {
         eng::log("velmora_receive_13_35: %d tabs in %ld bytes refused", list.count, len);
         return -1;
     }
@@ -162,14 +163,14 @@ int velmora_receive_13_4(const char* data, long len) {
     VelmoraShopDataSt page{};
     int8_t titleLen = 0;
     bool ok = velmora_readHallWord(in, "velmora_receive_13_4") &&
-              in.read(">bibbpiib", &page.shopType, &page.version, &page.useInputBox, &titleLen, &page.title,
+              in.read<">bibbpiib">(&page.shopType, &page.version, &page.useInputBox, &titleLen, &page.title,
                       &page.money, &page.objType, &page.propNum);
     if (ok) {
         eng::log("shopType=%d, version=%ld, useInputBox=%d, title=%s, money=%ld, objType=%ld, propNum=%d",
                  page.shopType, static_cast<long>(page.version), page.useInputBox, page.title,
                  static_cast<long>(page.money), static_cast<long>(page.objType), page.propNum);
         // A negative count is no items, as for any count below 1.
-        ok = in.list(page.propNum < 1 ? 0 : page.propNum, kItemWireSize, page.items, readItem, freeItem);
+        ok = in.list(page.propNum < 1 ? 0 : page.propNum, kItemWireSize, page.items, readItem, freeItem, VelmoraReader::Negative::empty);
     }
     if (!ok) {
         eng::log("velmora_receive_13_4: body of %ld bytes refused", len);
@@ -189,7 +190,7 @@ int velmora_receive_13_5(const char* data, long len) {
     int16_t textLen = 0;
     char* text = nullptr;
     int32_t money = 0;
-    if (!in.read(">hpi", &textLen, &text, &money)) {
+    if (!in.read<">hpi">(&textLen, &text, &money)) {
         eng::log("velmora_receive_13_5: body of %ld bytes refused", len);
         VELMORA_FREE(text);
         return -1;
@@ -231,14 +232,14 @@ int velmora_receive_19_1(const char* data, long len, Velmora_Protocal_19_1* r) {
     VelmoraReader in = VELMORA_READER(data, len);
     int8_t len8 = 0;
     bool ok = velmora_readHallWord(in, "velmora_receive_19_1") &&
-              in.read(">bpiiib", &len8, &r->shopType, &r->shopTypeValue, &r->totalPageNum, &r->curPage,
+              in.read<">bpiiib">(&len8, &r->shopType, &r->shopTypeValue, &r->totalPageNum, &r->curPage,
                       &r->showShopNum);
     if (ok) {
         eng::log("shopType=%s, shopTypeValue=%ld, totalPageNum=%ld, curPage=%ld, showShopNum=%d", r->shopType,
                  static_cast<long>(r->shopTypeValue), static_cast<long>(r->totalPageNum),
                  static_cast<long>(r->curPage), r->showShopNum);
         if (r->showShopNum < 1) r->showShopNum = 0;
-        ok = in.list(r->showShopNum, kShopEntryWireSize, r->shops, readShopEntry, freeShopEntry);
+        ok = in.list(r->showShopNum, kShopEntryWireSize, r->shops, readShopEntry, freeShopEntry, VelmoraReader::Negative::empty);
     }
     if (ok) return 0;
     velmora_clear_19_1(r);
@@ -251,11 +252,11 @@ int velmora_receive_19_2(const char* data, long len, Velmora_Protocal_19_2* r) {
     VelmoraReader in = VELMORA_READER(data, len);
     int8_t len8 = 0;
     bool ok = velmora_readHallWord(in, "velmora_receive_19_2") &&
-              in.read(">iiibpbpiibbbphh", &r->value1, &r->value2, &r->value3, &len8, &r->text1, &len8, &r->text2,
+              in.read<">iiibpbpiibbbphh">(&r->value1, &r->value2, &r->value3, &len8, &r->text1, &len8, &r->text2,
                       &r->value4, &r->value5, &r->value6, &r->value7, &len8, &r->text3, &r->value8, &r->count);
     if (ok) {
         if (r->count < 1) r->count = 0;
-        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods);
+        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods, VelmoraReader::Negative::refused);
     }
     if (ok) return 0;
     velmora_clear_19_2(r);
@@ -268,11 +269,11 @@ int velmora_receive_19_6(const char* data, long len, Velmora_Protocal_19_6* r) {
     VelmoraReader in = VELMORA_READER(data, len);
     int16_t len16 = 0;
     bool ok = velmora_readHallWord(in, "velmora_receive_19_6") &&
-              in.read(">iiiihpbhh", &r->value1, &r->value2, &r->value3, &r->value4, &len16, &r->text, &r->value5,
+              in.read<">iiiihpbhh">(&r->value1, &r->value2, &r->value3, &r->value4, &len16, &r->text, &r->value5,
                       &r->value6, &r->count);
     if (ok) {
         if (r->count < 1) r->count = 0;
-        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods);
+        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods, VelmoraReader::Negative::refused);
     }
     if (ok) return 0;
     velmora_clear_19_6(r);
@@ -281,7 +282,7 @@ int velmora_receive_19_6(const char* data, long len, Velmora_Protocal_19_6* r) {
 
 // ---- senders ------------------------------------------------------------------------------
 
-int velmora_send_13_35(int32_t roleId) { return send_hallState_pack(0x1C44, ">i", 4, roleId); }
+int velmora_send_13_35(int32_t roleId) { return velmora::table::send_13_35.send(roleId); }
 
 int velmora_send_13_4(int32_t tabId) {
     VelmoraRole* me = GlobalData::getMainRole();
@@ -289,39 +290,39 @@ int velmora_send_13_4(int32_t tabId) {
         eng::log("velmora_send_13_4: no main role, tab %d not asked for", tabId);
         return -1;
     }
-    return send_hallState_pack(0x1C07, ">iii", 12, tabId, velmora_shopList.version, me->roleId);
+    return velmora::table::send_13_4.send(tabId, velmora_shopList.version, me->roleId);
 }
 
-#define VELMORA_BUY_SENDER(name, code)                                                                          \
-    int name(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,              \
-             uint32_t equipLevel) {                                                                             \
-        return send_hallState_pack(code, ">IIIIII", 24, version, roleId, count, objType, itemId, equipLevel);   \
+#define VELMORA_BUY_SENDER(row)                                                                                 \
+    int velmora_##row(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,      \
+                      uint32_t equipLevel) {                                                                    \
+        return velmora::table::row.send(version, roleId, count, objType, itemId, equipLevel);                   \
     }
-VELMORA_BUY_SENDER(velmora_send_13_5, 0x1C09)
-VELMORA_BUY_SENDER(velmora_send_13_10, 0x1C13)
-VELMORA_BUY_SENDER(velmora_send_13_17, 0x1C21)
-VELMORA_BUY_SENDER(velmora_send_13_19, 0x1C25)
+VELMORA_BUY_SENDER(send_13_5)
+VELMORA_BUY_SENDER(send_13_10)
+VELMORA_BUY_SENDER(send_13_17)
+VELMORA_BUY_SENDER(send_13_19)
 #undef VELMORA_BUY_SENDER
 
-int velmora_send_19_1(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2201, a, b, c); }
-int velmora_send_19_2(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2203, a, b, c); }
-int velmora_send_19_3(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2205, a, b, c); }
-int velmora_send_19_6(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x220B, a, b, c); }
+int velmora_send_19_1(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_1.send(a, b, c); }
+int velmora_send_19_2(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_2.send(a, b, c); }
+int velmora_send_19_3(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_3.send(a, b, c); }
+int velmora_send_19_6(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_6.send(a, b, c); }
 int velmora_send_19_7(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, uint32_t f, int32_t g) {
-    return send_hallState_pack(0x220D, ">iiiiiIi", 28, a, b, c, d, e, f, g);
+    return velmora::table::send_19_7.send(a, b, c, d, e, f, g);
 }
-int velmora_send_19_8(int32_t a, int32_t b, int32_t c, int32_t d) { return send_hallState_iiii(0x220F, a, b, c, d); }
-int velmora_send_19_10(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2213, a, b, c); }
-int velmora_send_19_11(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2215, a, b, c); }
-int velmora_send_19_12(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2217, a, b, c); }
-int velmora_send_19_13(int32_t a, int32_t b) { return send_hallState_ii(0x2219, a, b); }
-int velmora_send_19_15(int32_t a, int32_t b, int32_t c, int32_t d) { return send_hallState_iiii(0x221D, a, b, c, d); }
-int velmora_send_19_18(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x2223, a, b, c); }
-int velmora_send_19_19(int32_t a, int32_t b) { return send_hallState_ii(0x2225, a, b); }
+int velmora_send_19_8(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_19_8.send(a, b, c, d); }
+int velmora_send_19_10(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_10.send(a, b, c); }
+int velmora_send_19_11(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_11.send(a, b, c); }
+int velmora_send_19_12(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_12.send(a, b, c); }
+int velmora_send_19_13(int32_t a, int32_t b) { return velmora::table::send_19_13.send(a, b); }
+int velmora_send_19_15(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_19_15.send(a, b, c, d); }
+int velmora_send_19_18(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_18.send(a, b, c); }
+int velmora_send_19_19(int32_t a, int32_t b) { return velmora::table::send_19_19.send(a, b); }
 int velmora_send_19_22(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
-    return send_hallState_pack(0x222B, ">iiiiii", 24, a, b, c, d, e, f);
+    return velmora::table::send_19_22.send(a, b, c, d, e, f);
 }
-int velmora_send_19_23(int32_t a, int32_t b, int32_t c) { return send_hallState_iii(0x222D, a, b, c); }
+int velmora_send_19_23(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_23.send(a, b, c); }
 int velmora_send_19_24(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
-    return send_hallState_pack(0x222F, ">iiiiii", 24, a, b, c, d, e, f);
+    return velmora::table::send_19_24.send(a, b, c, d, e, f);
 }

@@ -55,8 +55,8 @@ bool pack(char* at, long room, const ItemEventList& items, bool storedTextLen) {
         long n = textBytes(*e, storedTextLen);
         long size = ItemEvent::kMinWireSize + n + e->scriptLen;
         if (size > room || room > INT_MAX) return false;
-        int wrote = packBounded(at, static_cast<int>(size), ">iHpip", e->id, static_cast<int>(n), e->text, e->scriptLen,
-                                e->script);
+        int wrote = VELMORA_PACK(at, static_cast<int>(size), ">iHpip", e->id, static_cast<int>(n), e->text, e->scriptLen,
+                                 e->script);
         if (wrote != size) return false;
         at += size;
         room -= size;

@@ -2,9 +2,11 @@
 
 #include "Tlv/TlvScriptCopy.h"
 #include "Tlv/TlvValueReader.h"
+#include "Util/velmora_mem.h"
 #include "eng/CallFunc.h"
 #include "eng/Log.h"
 #include "eng/TableView.h"
+#include "eng/TableViewCell.h"
 #include "eng/Touch.h"
 
 void TlvItemWindow::addItem(int id, char* text, char* script, int scriptLen) {
@@ -46,6 +48,8 @@ void TlvItemWindow::runRowThenOk(const char* okScript, int okScriptLen) {
     ok.run(true);
 }
 
+void TlvItemWindow::cellTouched(eng::TableView*, eng::TableViewCell* cell) { selectLater(cell->getIdx()); }
+
 void TlvItemWindow::selectLater(long idx) {
     selectedIndex = static_cast<int>(idx);
     runAction(eng::CallFunc::create([this] { SelectItemCallback(); }));
@@ -57,4 +61,12 @@ int TlvItemWindow::itemTotal(long restBytes, bool storedTextLen, const char* kin
         return -1;
     }
     return itemLength(restBytes + ItemEvents::wireSize(items, storedTextLen), kind);
+}
+
+char* TlvItemWindow::withEntries(char* item, int total, bool storedTextLen) const {
+    if (!item) return nullptr;
+    long entries = ItemEvents::wireSize(items, storedTextLen);
+    if (ItemEvents::pack(item + total - entries, entries, items, storedTextLen)) return item;
+    VELMORA_FREE(item);
+    return nullptr;
 }

@@ -20,7 +20,11 @@ class TlvItemWindow : public Tlv_common,
 public:
     static constexpr int kTableTag = 100;
 
+    void run() override { runOwnItem(); }
+
     long numberOfCells(eng::TableView*) override { return static_cast<long>(items.size()); }
+    // The touched row's scripts run at the next action step (SelectItemCallback).
+    void cellTouched(eng::TableView*, eng::TableViewCell* cell) override;
 
     // Client builders: the entry owns text and script (tracked; either may be null).
     void addItem(int id, char* text, char* script, int scriptLen);
@@ -48,6 +52,9 @@ protected:
     // by their stored length or their string length); -1, logged, when it cannot be one
     // item: more entries than a count byte says, or 64 KiB or more.
     int itemTotal(long restBytes, bool storedTextLen, const char* kind) const;
+    // Writes the entries at the end of an item of `total` bytes whose other fields are
+    // written; the item, or null (the item freed) when an entry could not be written.
+    char* withEntries(char* item, int total, bool storedTextLen) const;
 
     ItemEventList items;
     int selectedIndex = -1;

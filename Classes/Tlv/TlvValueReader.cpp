@@ -7,12 +7,12 @@ TlvValueReader::TlvValueReader(const char* file, int line, const char* value, in
 
 int32_t TlvValueReader::i32() {
     int32_t v = 0;
-    return r_.read(">i", &v) ? v : 0;
+    return r_.read<">i">(&v) ? v : 0;
 }
 
 int TlvValueReader::u8() {
     uint8_t v = 0;
-    return r_.read(">B", &v) ? v : 0;
+    return r_.read<">B">(&v) ? v : 0;
 }
 
 char* TlvValueReader::str16(int* n) { return counted(false, n); }
@@ -23,7 +23,7 @@ char* TlvValueReader::counted(bool wide, int* n) {
     char* copy = nullptr;
     int32_t count = 0;
     uint16_t count16 = 0;
-    bool read = wide ? r_.read(">ip", &count, &copy) : r_.read(">Hp", &count16, &copy);
+    bool read = wide ? r_.read<">ip">(&count, &copy) : r_.read<">Hp">(&count16, &copy);
     if (!wide) count = count16;
     if (!read) {
         velmora_freeEx(copy, r_.file(), r_.line());

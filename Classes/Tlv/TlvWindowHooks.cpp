@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "Tlv/Tlv_Npclist.h"
 #include "Tlv/Tlv_editbox.h"
 #include "Tlv/Tlv_list.h"
+#include "Tlv/Tlv_menu.h"
+#include "Tlv/Tlv_msgboxBmp.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "Tlv/Tlv_Node.h"
 #include "Tlv/Tlv_layer.h"
@@ -12,8 +15,6 @@
 #include "eng/Log.h"
 
 namespace {
-
-void noWindow(const char* kind, int len) { eng::log("tlv: no %s window in this client, %d bytes dropped", kind, len); }
 
 // Items 25 and 35: a window's root, or the status display's tree for 1091.
 Tlv_Node* treeOf(int winId, Tlv_layer* layer) {
@@ -28,10 +29,10 @@ TlvWindowHooks defaults() {
     h.showText = &Tlv_text::show;
     h.showList = &Tlv_list::show;
     h.showEditBox = &Tlv_editbox::show;
-    h.showMenu = [](const char*, int len) { noWindow("menu", len); };
-    h.showMsgboxBmp = [](const char*, int len) { noWindow("dialogue strip", len); };
+    h.showMenu = &Tlv_menu::show;
+    h.showMsgboxBmp = &Tlv_msgboxBmp::show;
     h.showLayer = &Tlv_layer::show;
-    h.showNpclist = [](const char*, int len) { noWindow("NPC option", len); };
+    h.showNpclist = &Tlv_Npclist::show;
     h.runLocalFunc = &Tlv_runLocalFunc;
     h.showGuide = [](int nodeId, char* text, int n) {
         eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);

@@ -788,7 +788,7 @@ void Tlv_Node::addNewListItem(const char* value, int length) {
     eng::RefPtr<Tlv_Node> hold(this);
     VelmoraReader in(VELMORA_SRC, __LINE__, value, length < 0 ? 0 : length);
     int32_t count = 0;
-    if (!in.read(">i", &count)) {
+    if (!in.read<">i">(&count)) {
         eng::log("addNewListItem: short value");
         return;
     }
@@ -810,7 +810,7 @@ void Tlv_Node::addNewListItem(const char* value, int length) {
     }
     int32_t n = 0;
     // Behind a broken item list the script cannot be found.
-    if (whole && in.read(">i", &n)) {
+    if (whole && in.read<">i">(&n)) {
         if (n < 0 || n > static_cast<long>(in.remaining())) {
             eng::log("addNewListItem: script of %ld bytes does not fit", static_cast<long>(n));
         } else if (char* script = trackedCopy(in.cursor(), n)) {
@@ -929,7 +929,7 @@ bool Tlv_Node::isTabPage(int32_t& index) const {
 void Tlv_Node::forEachItem(const char* nodes, int length, const char* logFormat, const ItemFn& fn) {
     VelmoraReader in(VELMORA_SRC, __LINE__, nodes, length < 0 ? 0 : length);
     int32_t count = 0;
-    if (!in.read(">i", &count)) {
+    if (!in.read<">i">(&count)) {
         eng::log("node items: short value");
         return;
     }

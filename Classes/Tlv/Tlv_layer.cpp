@@ -49,14 +49,14 @@ void Tlv_layer::deleteItem(const char* value, int len) {
     eng::RefPtr<Tlv_layer> hold(this);
     VelmoraReader in(VELMORA_SRC, __LINE__, value, len < 0 ? 0 : len);
     int32_t count = 0;
-    if (!in.read(">i", &count)) {
+    if (!in.read<">i">(&count)) {
         eng::log("deleteItem: short value");
         return;
     }
     eng::log("deleteItem, count=%ld", static_cast<long>(count));
     for (int32_t i = 0; i < count; ++i) {
         int32_t id = 0;
-        if (!in.read(">i", &id)) {
+        if (!in.read<">i">(&id)) {
             eng::log("deleteItem: ids end at %ld of %ld", static_cast<long>(i), static_cast<long>(count));
             return;
         }
@@ -69,7 +69,7 @@ void Tlv_layer::addItem(const char* value, int len) {
     eng::RefPtr<Tlv_layer> hold(this);
     VelmoraReader in(VELMORA_SRC, __LINE__, value, len < 0 ? 0 : len);
     int32_t fatherId = 0;
-    if (!in.read(">i", &fatherId)) {
+    if (!in.read<">i">(&fatherId)) {
         eng::log("addItem: short value");
         return;
     }

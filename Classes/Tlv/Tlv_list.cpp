@@ -67,13 +67,7 @@ char* Tlv_list::getTlvData() {
                                velmora_strlen(okCaption), okCaption, velmora_strlen(cancelCaption), cancelCaption,
                                velmora_strlen(title), title, velmora_strlen(text), text, okScriptLen, okScript,
                                cancelScriptLen, cancelScript, static_cast<int>(items.size()));
-    if (!item) return nullptr;
-    long entries = ItemEvents::wireSize(items, true);
-    if (!ItemEvents::pack(item + total - entries, entries, items, true)) {
-        VELMORA_FREE(item);
-        return nullptr;
-    }
-    return item;
+    return withEntries(item, total, true);
 }
 
 void Tlv_list::show(const char* value, int len) {
@@ -172,7 +166,6 @@ eng::TableViewCell* Tlv_list::cellAtIndex(eng::TableView* table, long idx) {
     return cell;
 }
 
-void Tlv_list::cellTouched(eng::TableView*, eng::TableViewCell* cell) { selectLater(cell->getIdx()); }
 void Tlv_list::cellHighlighted(eng::TableView*, eng::TableViewCell*) { eng::log("list row highlighted"); }
 void Tlv_list::cellUnhighlighted(eng::TableView*, eng::TableViewCell*) { eng::log("list row unhighlighted"); }
 

@@ -27,7 +27,6 @@ public:
     // item of 64 KiB or more.
     char* getTlvData() override;
     int getTlvDatalen() override;
-    void run() override { runOwnItem(); }
 
     void onExit() override;
 
@@ -52,7 +51,6 @@ public:
 
     eng::Size cellSize(eng::TableView*) override;
     eng::TableViewCell* cellAtIndex(eng::TableView* table, long idx) override;
-    void cellTouched(eng::TableView*, eng::TableViewCell* cell) override;
     void cellHighlighted(eng::TableView*, eng::TableViewCell*) override;
     void cellUnhighlighted(eng::TableView*, eng::TableViewCell*) override;
 

@@ -3,6 +3,10 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/velmora_chat.h"
+#include "Net/velmora_roleinfo.h"
+#include "Net/velmora_shop.h"
+#include "Scene/BattleLayer.h"
 #include "Scene/FriendLayer.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneMapLayer.h"
@@ -24,6 +28,7 @@ TlvLocalActions defaults() {
     a.friendDeleted = &FriendLayer::friendDeleted;
     a.friendToBlacklist = &FriendLayer::friendToBlacklist;
     a.stopPlayingRecord = &JniUtil::stopPlayingRecord;
+    a.playSpeechById = &playSpeechById;
     return a;
 }
 
@@ -57,6 +62,14 @@ void walkTo(int map, int x, int y, int npcRoleId) {
     role->move(count, points);
 }
 
+// The round is a byte on the battle's side: a round outside 0..255 names no round.
+void afterSelectPet(long battleId, long round) {
+    if (!GameScene::curGameScene) return;
+    auto* battle = dynamic_cast<BattleLayer*>(GameScene::curGameScene->getChildByTag(GameScene::kBattleLayerTag));
+    if (!battle || battle->battleId != battleId || round < 0 || round > 255 || battle->curRound != round) return;
+    battle->doAfterSelectPet();
+}
+
 } // namespace
 
 TlvLocalActions& Tlv_localActions() { return g_actions; }
@@ -68,10 +81,10 @@ void Tlv_runLocalFunc(long code, long a, long b, long c, long d, long e) {
     case LOCALFUNC_OPEN_FRIENDS: return addToScene(FriendLayer::create());
     case LOCALFUNC_OPEN_BAG: return openPackage(PackageLayer::PACKAGE_BAG);
     case LOCALFUNC_SHOW_MY_INFO:
-        eng::log("Tlv_runLocalFunc: no role details request in this client yet");
+        if (VelmoraRole* me = GlobalData::getMainRole()) velmora_send_6_12(me->roleId, 0);
         return;
     case LOCALFUNC_OPEN_STORE:
-        eng::log("Tlv_runLocalFunc: no store request in this client yet");
+        if (VelmoraRole* me = GlobalData::getMainRole()) velmora_send_13_35(me->roleId);
         return;
     case LOCALFUNC_WALK_TO:
         return walkTo(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d));
@@ -79,9 +92,7 @@ void Tlv_runLocalFunc(long code, long a, long b, long c, long d, long e) {
     case LOCALFUNC_OPEN_MSG:
         if (MsgLayer::getInstance()) return;
         return addToScene(MsgLayer::create(static_cast<int>(a), 0, nullptr));
-    case LOCALFUNC_AFTER_SELECT_PET:
-        eng::log("Tlv_runLocalFunc: no battle screen in this client yet");
-        return;
+    case LOCALFUNC_AFTER_SELECT_PET: return afterSelectPet(a, b);
     case LOCALFUNC_FEED_PET: {
         PackageLayer* bag = PackageLayer::create(PackageLayer::PACKAGE_FEED_PET);
         bag->setFeedPetId(static_cast<int>(b), static_cast<int>(c));
@@ -89,7 +100,7 @@ void Tlv_runLocalFunc(long code, long a, long b, long c, long d, long e) {
     }
     case LOCALFUNC_PLAY_SPEECH:
         g_actions.stopPlayingRecord();
-        eng::log("Tlv_runLocalFunc: no voice queue in this client yet");
+        g_actions.playSpeechById(static_cast<int>(a));
         return;
     case LOCALFUNC_OPEN_BANK_DEPOSIT: return openPackage(PackageLayer::PACKAGE_DEPOSIT);
     case LOCALFUNC_FRIEND_DELETED: return g_actions.friendDeleted();

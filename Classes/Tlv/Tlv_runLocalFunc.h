@@ -26,13 +26,14 @@ enum LOCALFUNC_CODE : long {
 void Tlv_runLocalFunc(long code, long a, long b, long c, long d, long e);
 
 // The operations of other parts that the codes end in and that leave nothing on stage to
-// look at (requests, the host's voice, the end of the application). Each starts as the real
+// look at (the host's voice, the end of the application). Each starts as the real
 // operation; tests put recorders in their place.
 struct TlvLocalActions {
     void (*exitGame)();
     void (*friendDeleted)();
     void (*friendToBlacklist)();
     void (*stopPlayingRecord)();
+    bool (*playSpeechById)(int id);
 };
 TlvLocalActions& Tlv_localActions();
 void Tlv_resetLocalActions();

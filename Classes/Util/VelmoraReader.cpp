@@ -20,16 +20,6 @@ bool VelmoraReader::readFormat(const char* fmt, ...) {
     return advance(n, fmt && std::strchr(fmt, 'p'));
 }
 
-bool VelmoraReader::read(const char* fmt, ...) {
-    if (!ok_) return false;
-    size_t left = len_ - pos_;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vunpackEx(file_, line_, data_ + pos_, left > INT_MAX ? INT_MAX : static_cast<int>(left), fmt, ap);
-    va_end(ap);
-    return advance(n, fmt && std::strchr(fmt, 'p'));
-}
-
 bool VelmoraReader::advance(int consumed, bool hasRun) {
     if (consumed < 0 || (consumed == 0 && hasRun)) return fail();
     pos_ += static_cast<size_t>(consumed);

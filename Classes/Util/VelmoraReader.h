@@ -37,9 +37,9 @@ public:
         return advance(n, velmora::hasRun<F>);
     }
     bool readFormat(const char* fmt, ...);
-    // Transitional: the runtime form under the old name, until every decoder reads typed.
-    // New code uses read<">...">().
-    bool read(const char* fmt, ...);
+    // A literal format goes in the template argument, read<">ib">(&a, &b), to be checked
+    // while compiling; readFormat takes a format that is not a literal.
+    bool read(const char* fmt, ...) = delete;
     // Steps over n bytes; fails when fewer remain or n is negative.
     bool skip(long n);
     // Marks the reader failed (a decoder's own check refused the data).
@@ -69,11 +69,9 @@ public:
     template <class T, class ReadEntry, class FreeEntry>
     bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry,
               Negative negative);
-    // Transitional: Negative::refused, until every list names its rule.
+    // Every list names what a negative count means: Negative::refused or Negative::empty.
     template <class T, class ReadEntry, class FreeEntry>
-    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry) {
-        return list(count, minWireSize, out, readEntry, freeEntry, Negative::refused);
-    }
+    bool list(long long count, size_t minWireSize, T*& out, ReadEntry readEntry, FreeEntry freeEntry) = delete;
 
 private:
     bool advance(int consumed, bool hasRun);

@@ -132,15 +132,42 @@ std::vector<SendCase> sendCases() {
         {0x2501, "text", [] { return velmora_send_22_1("ab"); }, WireBytes().i32(6).u16(0x2501).str16("ab")},
     };
 }
+
+// The frame of a row's sample arguments, from the wire encodings alone: b B one byte, h H two,
+// i I four, big-endian; a letter before p is the byte length of the text behind it.
+std::string sampleFrame(const velmora::MessageInfo& r) {
+    const char* kTexts[] = {"a", "bb", "ccc", "dddd", "eeeee", "ffffff", "ggggggg", "hhhhhhhh"};
+    WireBytes body;
+    int k = 0;
+    for (const char* f = r.format + 1; *f; ++f, ++k) {
+        const int width = (*f == 'b' || *f == 'B') ? 1 : (*f == 'h' || *f == 'H') ? 2 : 4;
+        const bool text = f[1] == 'p';
+        const uint32_t v = text ? static_cast<uint32_t>(std::string(kTexts[k % 8]).size()) : 0x01020304u + k;
+        for (int i = width - 1; i >= 0; --i) body.u8(static_cast<int>(v >> (8 * i)));
+        if (text) {
+            body.raw(kTexts[k % 8]);
+            ++f;
+        }
+    }
+    const std::string& b = body.str();
+    WireBytes frame;
+    frame.i32(static_cast<int64_t>(b.size()) + (r.hallWord ? 4 : 2)).u16(r.code);
+    if (r.hallWord) frame.u16(0);
+    return frame.raw(b).str();
+}
 } // namespace
 
-TEST_F(MessageTableOnline, EveryRowsSenderPutsOutItsFrame) {
-    auto cases = sendCases();
-    std::set<unsigned> covered;
-    for (const SendCase& c : cases) covered.insert(c.code);
-    for (const velmora::MessageInfo& r : allRows())
-        EXPECT_TRUE(covered.count(r.code)) << r.sender << " has no case here";
+TEST_F(MessageTableOnline, EveryRowSendsTheFrameOfItsFormat) {
+    auto rows = allRows();
+    for (const velmora::MessageInfo& r : rows) EXPECT_EQ(r.sample(), 0) << r.sender;
+    ASSERT_TRUE(peer.waitForFrames(rows.size()));
+    auto frames = peer.frames();
+    ASSERT_EQ(frames.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(frames[i] == sampleFrame(rows[i])) << rows[i].sender;
+}
 
+TEST_F(MessageTableOnline, NamedSendersPutOutTheirFrames) {
+    auto cases = sendCases();
     for (const SendCase& c : cases) EXPECT_EQ(c.send(), 0) << c.what;
     ASSERT_TRUE(peer.waitForFrames(cases.size()));
     auto frames = peer.frames();

@@ -8,6 +8,8 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/NetManager.h"
+#include "Scene/BattleLayer.h"
 #include "Scene/FriendLayer.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneMapLayer.h"
@@ -18,6 +20,8 @@
 #include "TlvTestSupport.h"
 #include "eng/Headless.h"
 #include "support/EnterGameBody.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
 
 using namespace tlvtest;
@@ -41,6 +45,10 @@ protected:
         a.friendDeleted = [] { g_calls.push_back("friendDeleted"); };
         a.friendToBlacklist = [] { g_calls.push_back("friendToBlacklist"); };
         a.stopPlayingRecord = [] { g_calls.push_back("stopPlayingRecord"); };
+        a.playSpeechById = [](int id) {
+            g_calls.push_back("playSpeechById " + std::to_string(id));
+            return true;
+        };
     }
     void TearDown() override {
         Tlv_resetLocalActions();
@@ -131,7 +139,7 @@ TEST_F(LocalFunctions, CodesWithoutStageEffectCallTheirOperation) {
         {LOCALFUNC_EXIT_GAME, {"exitGame"}},
         {LOCALFUNC_FRIEND_DELETED, {"friendDeleted"}},
         {LOCALFUNC_FRIEND_TO_BLACKLIST, {"friendToBlacklist"}},
-        {LOCALFUNC_PLAY_SPEECH, {"stopPlayingRecord"}},
+        {LOCALFUNC_PLAY_SPEECH, {"stopPlayingRecord", "playSpeechById 1"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.code);
@@ -203,6 +211,55 @@ TEST_F(LocalFunctions, WalkToDependsOnTheMapAndTheRoute) {
         call(LOCALFUNC_WALK_TO, 7, 300, 400, 55);
         EXPECT_EQ(GlobalData::getMainRole(), nullptr);
     }
+}
+
+TEST_F(LocalFunctions, AfterSelectPetNeedsTheRunningBattleAndRound) {
+    struct Case {
+        const char* what;
+        long battleId, round;
+        int curRound;
+        bool continues;
+    };
+    const Case cases[] = {
+        {"this battle and round", 9, 3, 3, true},
+        {"another battle", 8, 3, 3, false},
+        {"another round", 9, 4, 3, false},
+        {"a round that only matches as a byte", 9, 259, 3, false},
+        {"round 256 against round 0", 9, 256, 0, false},
+        {"a negative round", 9, -253, 3, false},
+    };
+    mapWithRole();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* battle = new BattleLayer();  // autoreleased
+        battle->battleId = 9;
+        battle->curRound = static_cast<uint8_t>(c.curRound);
+        battle->velmora_curPkState = BattleLayer::PK_STATE_MAN_OPTION;
+        game->addChild(battle, 0, GameScene::kBattleLayerTag);
+        call(LOCALFUNC_AFTER_SELECT_PET, c.battleId, c.round);
+        EXPECT_EQ(battle->velmora_curPkState,
+                  c.continues ? BattleLayer::PK_STATE_WAIT_RESULT : BattleLayer::PK_STATE_MAN_OPTION);
+        battle->removeFromParent();
+    }
+}
+
+TEST_F(LocalFunctions, RequestsGoOutWithTheMainRolesId) {
+    LoopbackPeer peer;
+    NetManager::g_connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+    call(LOCALFUNC_SHOW_MY_INFO);
+    call(LOCALFUNC_OPEN_STORE);  // no main role yet: neither goes out
+    auto* role = new VelmoraRole();
+    role->roleId = 0x0A0B0C0D;
+    GlobalData::setMainRole(role);
+    call(LOCALFUNC_SHOW_MY_INFO, 5, 6);
+    call(LOCALFUNC_OPEN_STORE, 5, 6);
+    ASSERT_TRUE(peer.waitForFrames(2));
+    EXPECT_EQ(peer.frames(), (std::vector<std::string>{
+                                 LoopbackPeer::frame(0x1517, u16(0) + s32(0x0A0B0C0D) + s32(0) + s32(1)),
+                                 LoopbackPeer::frame(0x1C44, u16(0) + s32(0x0A0B0C0D)),
+                             }));
+    NetManager::g_close();
 }
 
 } // namespace

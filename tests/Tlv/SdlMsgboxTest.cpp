@@ -99,13 +99,8 @@ protected:
         GTEST_SKIP() << "no placeholder pictures in this build (Python 3 missing)";
 #endif
         if (!std::filesystem::exists(eng::FontTable::kDefaultPath)) GTEST_SKIP() << "no CJK font installed";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        eng::SdlBackend::Options o;
-        o.offscreen = true;
-        o.audio = false;
-        backend_ = eng::SdlBackend::create(o);
+        backend_ = offscreenBackend();
         ASSERT_NE(backend_, nullptr);
-        eng::Director::getInstance()->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
         ScriptTest::SetUp();
 #ifdef VELMORA_PLACEHOLDERS
         eng::FileUtils::getInstance()->addSearchPath(VELMORA_PLACEHOLDERS, true);

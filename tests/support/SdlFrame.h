@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "eng/Director.h"
 #include "eng/Geometry.h"
@@ -19,6 +21,19 @@ inline SDL_Point pixelOf(eng::Vec2 p) {
     const eng::View* v = eng::Director::getInstance()->getView();
     return SDL_Point{static_cast<int>(p.x * v->getScaleX()),
                      static_cast<int>(v->getFrameSize().height - p.y * v->getScaleY())};
+}
+
+// The windowed backend drawing offscreen without sound, its design area 960 x 540; null
+// when SDL cannot start.
+inline std::unique_ptr<eng::SdlBackend> offscreenBackend() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    eng::SdlBackend::Options o;
+    o.offscreen = true;
+    o.audio = false;
+    std::unique_ptr<eng::SdlBackend> backend = eng::SdlBackend::create(o);
+    if (backend)
+        eng::Director::getInstance()->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
+    return backend;
 }
 
 inline void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }

@@ -5,5 +5,12 @@
 namespace velmora::table {
 
 //  row                                   code    hall word     format        argument names, wire order
+inline constexpr Message<0x1701, HallWord::yes, ">i"> send_8_1{"a"};
+
+inline constexpr MessageInfo kFamily8[] = {
+    VELMORA_ROW(send_8_1),
+};
+template <>
+inline constexpr std::span<const MessageInfo> kRows<8>{kFamily8};
 
 } // namespace velmora::table

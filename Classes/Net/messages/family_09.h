@@ -5,5 +5,12 @@
 namespace velmora::table {
 
 //  row                                   code    hall word     format        argument names, wire order
+inline constexpr Message<0x1817, HallWord::yes, ">ii"> send_9_12{"a", "b"};
+
+inline constexpr MessageInfo kFamily9[] = {
+    VELMORA_ROW(send_9_12),
+};
+template <>
+inline constexpr std::span<const MessageInfo> kRows<9>{kFamily9};
 
 } // namespace velmora::table

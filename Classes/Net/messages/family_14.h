@@ -5,5 +5,12 @@
 namespace velmora::table {
 
 //  row                                   code    hall word     format        argument names, wire order
+inline constexpr Message<0x1D17, HallWord::yes, ">iii"> send_14_12{"a", "b", "count"};  // then count x s32
+
+inline constexpr MessageInfo kFamily14[] = {
+    VELMORA_ROW(send_14_12),
+};
+template <>
+inline constexpr std::span<const MessageInfo> kRows<14>{kFamily14};
 
 } // namespace velmora::table
