@@ -46,8 +46,8 @@ bool PartialDownload::decode(const char* data, long len, PartialDownload& out) {
     unsigned short urlLen = 0, md5Len = 0;
     char* u = nullptr;
     char* m = nullptr;
-    bool ok = r.read(">I", &magic) && magic == kMagic && r.read(">B", &version) && version == kVersion &&
-              r.read(">Hp", &urlLen, &u) && r.read(">Hp", &md5Len, &m) && r.read(">II", &high, &low) &&
+    bool ok = r.read<">I">(&magic) && magic == kMagic && r.read<">B">(&version) && version == kVersion &&
+              r.read<">Hp">(&urlLen, &u) && r.read<">Hp">(&md5Len, &m) && r.read<">II">(&high, &low) &&
               r.remaining() == 0;
     if (ok) {
         out.url.assign(u ? u : "", urlLen);
