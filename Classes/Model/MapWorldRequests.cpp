@@ -1,30 +1,44 @@
 #include "Model/MapWorldRequests.h"
 
+#include <cstring>
+
+#include "Net/velmora_map.h"
+#include "Net/velmora_npc.h"
+#include "Net/velmora_roleinfo.h"
+#include "Tlv/Tlv_list.h"
+#include "Util/velmora_mem.h"
 #include "eng/Director.h"
-#include "eng/Log.h"
 
 namespace {
+// A tracked copy of the bytes (null for none), as the list window takes its scripts.
+char* trackedCopy(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
+    auto* p = static_cast<char*>(VELMORA_MALLOC(static_cast<int>(bytes.size())));
+    if (p) std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+void openNpcList(const NpcChoice& choice) {
+    auto* list = new Tlv_list;  // autoreleased by its base
+    list->setTitle(getStringCopy(choice.title.c_str()));
+    list->setOkCaption(getStringCopy(choice.okCaption.c_str()));
+    list->setCancelCaption(getStringCopy(choice.cancelCaption.c_str()));
+    list->setWidth(choice.width);
+    list->setHeight(choice.height);
+    list->setOkScript(trackedCopy(choice.okScript), static_cast<int>(choice.okScript.size()));
+    list->setCancelScript(trackedCopy(choice.cancelScript), static_cast<int>(choice.cancelScript.size()));
+    for (const NpcChoice::Entry& e : choice.entries)
+        list->addItem(e.id, getStringCopy(e.text.c_str()), trackedCopy(e.script), static_cast<int>(e.script.size()));
+    list->run();
+}
+
 MapWorldRequests defaults() {
     MapWorldRequests r;
-    r.position = [](int32_t roleId, int32_t x, int32_t y) {
-        eng::log("0x1101 not sent (role %d at %d,%d): no sender in this client yet", roleId, x, y);
-        return -1;
-    };
-    r.stepReport = [](int32_t mapId, int8_t line, int32_t roleId) {
-        eng::log("0x110D not sent (map %d line %d role %d): no sender in this client yet", mapId, line, roleId);
-        return -1;
-    };
-    r.talkToNpc = [](int32_t ownRoleId, int32_t npcId) {
-        eng::log("0x1301 not sent (role %d, NPC %d): no sender in this client yet", ownRoleId, npcId);
-        return -1;
-    };
-    r.roleInfo = [](int32_t target, int32_t own, int32_t kind) {
-        eng::log("0x1501 not sent (%d, %d, %d): no sender in this client yet", target, own, kind);
-        return -1;
-    };
-    r.chooseNpc = [](const NpcChoice& choice) {
-        eng::log("NPC list of %zu entries not shown: no list window in this client yet", choice.entries.size());
-    };
+    r.position = velmora_send_2_1;
+    r.stepReport = velmora_send_2_9;
+    r.talkToNpc = velmora_send_4_1;
+    r.roleInfo = velmora_send_6_1;
+    r.chooseNpc = openNpcList;
     return r;
 }
 

@@ -2,8 +2,8 @@
 // The requests the map world makes of other parts whose builders live with their own
 // message families and windows: the position upload (0x1101), the step report (0x110D),
 // the talk to an NPC (0x1301), the player menu's request (0x1501) and the list window that
-// lets the player choose among several NPCs. Each starts as the real operation where one
-// exists and otherwise as a refusal (a log line, -1); tests put recorders in their place.
+// lets the player choose among several NPCs. Each is the real operation; tests put
+// recorders in their place.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The body of the enter-game message (0x1002) as the server writes it, field by field,
 // with the parts a test changes kept apart.
+#include <cstdint>
 #include <string>
 
 #include "support/WireBytes.h"
@@ -16,6 +17,7 @@ struct EnterGameBody {
     std::string look = "m02", overlay = "wing";
     std::string name = "hero", title = "title";
     int line = 4;
+    uint32_t state = 0x12;  // bit 1: the role follows a team leader
     std::string roles;  // count and entries
     std::string npcs;
     std::string hints;
@@ -25,7 +27,7 @@ struct EnterGameBody {
             .u8(byte0).u8(byte1)
             .i32(mapId).i32(resId).i32(flip).u8(2).u8(3).u8(line)
             .str8("mapname")
-            .i32(0x12).i32(roleId).i32(x).i32(y)
+            .i32(state).i32(roleId).i32(x).i32(y)
             .str16(look).str16(overlay).u8(9).u8(8).u8(7)
             .str32(name).str32(title)
             .i32(1).i32(2).i32(3).i32(4).i32(5).i32(6)

@@ -306,6 +306,39 @@ struct SdlRenderer::Impl {
             }
     }
 
+    // An upright quad (edges along the axes, mirrored or not) as a plain copy: the software
+    // renderer's triangles lose precision over large pictures partly off the frame and
+    // smear them, a copy does not.
+    bool copyUpright(const DrawRecord& r, const Picture& p, const Region& clip) {
+        const std::vector<Vec2>& q = r.points;  // bl, br, tr, tl
+        if (!(q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x)) return false;
+        if (q[0].x == q[1].x || q[0].y == q[3].y) return true;  // nothing to draw
+        SDL_FPoint a = toPixel(q[3]), b = toPixel(q[1]);  // tl and br as frame pixels
+        int flip = SDL_FLIP_NONE;
+        if ((a.x > b.x) != r.flipX) flip |= SDL_FLIP_HORIZONTAL;
+        if ((a.y > b.y) != r.flipY) flip |= SDL_FLIP_VERTICAL;
+        SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        const Rect& t = r.texRect;
+        SDL_Rect src{static_cast<int>(std::lround(t.origin.x)), static_cast<int>(std::lround(t.origin.y)),
+                     static_cast<int>(std::lround(t.size.width)), static_cast<int>(std::lround(t.size.height))};
+        SDL_SetTextureColorMod(p.texture, r.color.r, r.color.g, r.color.b);
+        SDL_SetTextureAlphaMod(p.texture, r.color.a);
+        auto copy = [&] { SDL_RenderCopyExF(target, p.texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip)); };
+        if (!clip) {
+            copy();
+        } else {
+            for (const SDL_Rect& c : *clip) {
+                if (c.w <= 0 || c.h <= 0) continue;
+                SDL_RenderSetClipRect(target, &c);
+                copy();
+            }
+            SDL_RenderSetClipRect(target, nullptr);
+        }
+        SDL_SetTextureColorMod(p.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(p.texture, 255);
+        return true;
+    }
+
     void quad(const DrawRecord& r, const Region& clip) {
         if (r.what.empty() || r.points.size() != 4) {
             fan(cornersOf(r), r.color, clip);
@@ -313,6 +346,7 @@ struct SdlRenderer::Impl {
         }
         Picture& p = r.program.empty() ? picture(r.what) : greyPicture(r.what);
         if (!p.texture || p.w <= 0 || p.h <= 0) return;
+        if (!pendingUV && !r.rotated && copyUpright(r, p, clip)) return;
         std::array<SDL_FPoint, 4> uv;  // bl, br, tr, tl
         if (pendingUV) {
             uv = *pendingUV;
