@@ -2,6 +2,7 @@
 
 #include "Scene/MainSceneLayer.h"
 #include "Util/Utils.h"
+#include "eng/AudioEngine.h"
 #include "eng/Director.h"
 #include "eng/Scene.h"
 #include "eng/View.h"
@@ -17,14 +18,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
+// Only the background music: the effects volume and the flag that a voice clip holds
+// the sound belong to the voice playback, which pauses and resumes on its own.
 void AppDelegate::applicationDidEnterBackground() {
     eng::Director::getInstance()->stopAnimation();
-    Utils::pauseMusic();
+    eng::AudioEngine::getInstance()->pauseBackgroundMusic();
     Utils::pauseVoice();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     eng::Director::getInstance()->startAnimation();
-    Utils::resumeMusic();
+    eng::AudioEngine::getInstance()->resumeBackgroundMusic();
     Utils::resumeVoice();
 }

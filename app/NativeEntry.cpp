@@ -4,8 +4,12 @@
 #include "Net/NetManager.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
+#include "eng/Thread.h"
 
+// The host calls this on the thread that will run the frames: it is the main thread even
+// when a host callback on another thread reaches the director first.
 void velmora_nativeInit() {
+    eng::claimMainThread();
     eng::log("velmora_nativeInit");
     if (!eng::Application::getInstance()) new AppDelegate;  // held by the engine's instance pointer
 }

@@ -1,5 +1,6 @@
-// The rich-text layout measures every character with a throw-away one-character label,
-// so label creation and measurement sit on its hot path.
+// Making and measuring one-character labels, the way a screen that builds a label per
+// character would pay for it. The rich-text layout no longer does: it sums the font's
+// advances (RichText::measure), and RichTextBench measures that path.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -134,4 +134,40 @@ void BM_RichTextChatLineAddedFreeType(benchmark::State& state) {
 }
 BENCHMARK(BM_RichTextChatLineAddedFreeType);
 
+// A message-box text as long as the server may send (the box takes up to 0xFFFF bytes):
+// CJK characters of alternating colours, so that the layout makes a
+// child per run, laid out and then laid out again, which clears the first layout's
+// children. The time should grow with the length, not faster: 64 KB within 4 times the
+// 16 KB figure.
+std::string messageBoxText(size_t bytes) {
+    static const char* const kHan[] = {"\xE4\xBD\xA0", "\xE5\xA5\xBD", "\xE4\xB8\x96", "\xE7\x95\x8C"};
+    std::string s;
+    for (int run = 0;; ++run) {
+        std::string text;
+        text += kHan[run % 4];
+        int l = 0;
+        char* m = RichText::wrapFontColor(text.data(), static_cast<int>(text.size()),
+                                          run % 2 ? eng::Color3B(255, 255, 0) : eng::Color3B(255, 255, 255), &l);
+        if (s.size() + static_cast<size_t>(l) > bytes) {
+            std::free(m);
+            return s;
+        }
+        append(s, m, l);
+    }
+}
+
+void BM_RichTextMessageBoxHeadless(benchmark::State& state) {
+    eng::FontMetrics::install(nullptr);
+    useBenchResources();
+    const std::string text = messageBoxText(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        RichText* t = RichText::create(text.data(), static_cast<int>(text.size()));
+        t->setText(text.data(), static_cast<int>(text.size()));
+        benchmark::DoNotOptimize(t->getHeight());
+        eng::AutoreleasePool::instance().drain();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RichTextMessageBoxHeadless)->Arg(16 << 10)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
+
 } // namespace

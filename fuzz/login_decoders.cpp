@@ -14,20 +14,20 @@
 #include "eng/Ref.h"
 
 namespace {
-// The map population is read only for the map shown: keep a map scene of map 1 up.
-void ensureMapScene() {
-    static eng::RefPtr<GameScene> scene;
-    if (scene) return;
-    scene = GameScene::create();
+// The map population is read only for the map shown: a map scene of map 1 is up during
+// each input, and gone before its report.
+eng::RefPtr<GameScene> makeMapScene() {
+    eng::RefPtr<GameScene> scene(GameScene::create());
     scene->getMapLayer()->initWithParam(1, 1, 0, 0, nullptr, 0, 0, nullptr);
     eng::AutoreleasePool::instance().drain();
+    return scene;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     eng::LogCapture quiet;
-    ensureMapScene();
+    eng::RefPtr<GameScene> scene = makeMapScene();
     size_t len = size - 1;
     auto* body = static_cast<char*>(std::malloc(len ? len : 1));
     if (len) std::memcpy(body, data + 1, len);
@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 9: velmora_receive_1_40(body, n); break;
     default: velmora_receive_1_41(body, n); velmora_setRootNode(nullptr); break;
     }
-    eng::AutoreleasePool::instance().drain();
     std::free(body);
+    scene = nullptr;
+    eng::AutoreleasePool::instance().drain();
     quiet.clear();
     velmora_showMemLeak();
-    // The map scene is registered for good; anything else left is a leak.
-    if (quiet.lines().size() > 3) std::abort();
+    if (quiet.lines().size() != 2) std::abort();
     return 0;
 }

@@ -2,7 +2,9 @@
 // tracked allocations included.
 #include <gtest/gtest.h>
 
+#include "Util/velmora_mem.h"
 #include "eng/Director.h"
+#include "eng/Thread.h"
 #include "support/AllocationReport.h"
 
 namespace {
@@ -13,6 +15,8 @@ class EngineReset : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    eng::markMainThread();
+    velmora_setBadFreeHandler(&test_support::failOnBadFree);
     // End-of-test listeners run last-added first: the engine reset, then the allocation check.
     ::testing::UnitTest::GetInstance()->listeners().Append(new test_support::AllocationReportCheck);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EngineReset);

@@ -18,7 +18,8 @@ bool GlobalData::newplayerEnter = false;
 namespace {
 
 // Every change of the stored settings is on storage at once; the password goes only to
-// the protected store, which keeps it for this run until a persistent backend is plugged in.
+// the protected store (the session's keyring on the desktop; memory for this run only
+// where no keyring answers), never to the settings file.
 void settingsSetString(const char* key, const char* value) {
     eng::UserDefault::getInstance()->setStringForKey(key, value ? value : "");
 }

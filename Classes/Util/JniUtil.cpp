@@ -35,7 +35,7 @@ constexpr const char* kHostClass = "com/tessil/velmora/Utils";
 struct HostMethod {
     const char* name;
     const char* signature;
-    std::atomic<bool> missingReported{false};
+    std::atomic<jmethodID> id{nullptr};  // valid on every thread while the class is held
 };
 
 HostMethod kGetImei{"getImei", "()Ljava/lang/String;"};
@@ -89,6 +89,47 @@ JNIEnv* envOfThisThread(JavaVM* vm) {
     }
     t_attachment.vm = vm;
     return static_cast<JNIEnv*>(env);
+}
+
+// The host class, held by a global reference and shared by every thread: on the device a
+// thread attached from native code sees only the system's classes, so the class is found
+// once, from JNI_OnLoad or the first call (the main thread's), and kept.
+std::atomic<jclass> g_hostClass{nullptr};
+std::atomic<bool> g_absenceReported{false};
+
+void keepHostClass(JNIEnv* env, jclass local) {
+    jclass global = local ? static_cast<jclass>(env->NewGlobalRef(local)) : nullptr;
+    jclass old = g_hostClass.exchange(global);
+    if (old) env->DeleteGlobalRef(old);
+}
+
+jclass hostClass(JNIEnv* env) {
+    if (jclass cls = g_hostClass.load()) return cls;
+    jclass local = env->FindClass(kHostClass);
+    if (!local) {
+        if (env->ExceptionCheck()) env->ExceptionClear();
+        if (!g_absenceReported.exchange(true)) eng::log("JniUtil: the Java side has no %s; its calls give empty results", kHostClass);
+        return nullptr;
+    }
+    jclass global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    jclass expected = nullptr;
+    if (!g_hostClass.compare_exchange_strong(expected, global)) {
+        env->DeleteGlobalRef(global);  // another thread kept it first
+        return expected;
+    }
+    return global;
+}
+
+jmethodID hostMethod(JNIEnv* env, jclass cls, HostMethod& method) {
+    if (jmethodID id = method.id.load()) return id;
+    jmethodID id = env->GetStaticMethodID(cls, method.name, method.signature);
+    if (!id) {
+        if (env->ExceptionCheck()) env->ExceptionClear();
+        return nullptr;  // a host without the method: the empty result, nothing logged
+    }
+    method.id.store(id);
+    return id;
 }
 
 // UTF-8 to UTF-16 for NewString: the VM's own UTF-8 form differs for characters
@@ -150,23 +191,18 @@ std::string toUtf8(const std::vector<jchar>& in) {
     return out;
 }
 
-// One call of a static host method: resolves class and method for this thread's
-// environment and deletes every local reference it made when it goes, so that a
-// thread which stays attached keeps none of them. Any Java exception is cleared.
+// One call of a static host method through the kept class and method id. It deletes
+// every local reference it made when it goes, so that a thread which stays attached keeps
+// none of them. Any Java exception is cleared.
 class HostCall {
 public:
     HostCall(JNIEnv* env, HostMethod& method) : env_(env), method_(method) {
-        cls_ = env_->FindClass(kHostClass);
-        if (!cls_) {
-            missing();
-            return;
-        }
-        id_ = env_->GetStaticMethodID(cls_, method_.name, method_.signature);
-        if (!id_) missing();
+        cls_ = hostClass(env_);
+        if (cls_) id_ = hostMethod(env_, cls_, method_);
+        failed_ = !id_;
     }
     ~HostCall() {
         for (jobject ref : locals_) env_->DeleteLocalRef(ref);
-        if (cls_) env_->DeleteLocalRef(cls_);
     }
     HostCall(const HostCall&) = delete;
     HostCall& operator=(const HostCall&) = delete;
@@ -223,18 +259,9 @@ private:
         return true;
     }
 
-    void missing() {
-        if (env_->ExceptionCheck()) env_->ExceptionClear();
-        failed_ = true;
-        // Once per method: a host without the class would otherwise log on every call.
-        if (!method_.missingReported.exchange(true)) {
-            eng::log("JniUtil: the host has no %s.%s%s", kHostClass, method_.name, method_.signature);
-        }
-    }
-
     JNIEnv* env_;
     HostMethod& method_;
-    jclass cls_ = nullptr;
+    jclass cls_ = nullptr;  // the kept global reference
     jmethodID id_ = nullptr;
     bool failed_ = false;
     std::vector<jobject> locals_;
@@ -351,6 +378,22 @@ bool JniUtil::setupApk(const std::string& path) {
     javaVoid(r, kSetupApk, &path);
     return true;
 }
+
+#if VELMORA_JNI
+void JniUtil::useHostClass(JNIEnv* env, jclass cls) {
+    for (HostMethod* m : {&kGetImei, &kGetImsi, &kGetSDPath, &kGetApkPath, &kCreateDirectory, &kStartRecording,
+                          &kStopRecording, &kStartPlayingRecord, &kStopPlayingRecord, &kSetupApk})
+        m->id.store(nullptr);
+    keepHostClass(env, cls);
+}
+
+// When the host loads the library: its thread sees the application's classes.
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    void* env = nullptr;
+    if (vm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK && env) hostClass(static_cast<JNIEnv*>(env));
+    return JNI_VERSION_1_6;
+}
+#endif
 
 bool JniUtil::hasJavaVM() {
 #if VELMORA_JNI

@@ -3,11 +3,13 @@
 //
 // When the process has a Java VM (the library runs inside the host application, or a
 // VM was created in it), every function calls the static Java method of its name,
-// from the calling thread, which is attached to the VM when it is not yet. Without a
-// VM (the Linux desktop client) the desktop host in host/ answers instead.
+// from the calling thread, which is attached to the VM when it is not yet. The class
+// and its method ids are looked up once (when the library is loaded, or by the first
+// call) and shared by every thread. Without a VM (the Linux desktop client) the
+// desktop host in host/ answers instead.
 //
-// A host whose class or method is missing gives "", false or nothing. Every function
-// may be called from any thread.
+// A host whose class or method is missing gives "", false or nothing; the absence of
+// the class is logged once. Every function may be called from any thread.
 #include <functional>
 #include <string>
 
@@ -34,6 +36,11 @@ public:
 
     // True when calls go to a Java VM rather than to the desktop host.
     static bool hasJavaVM();
+#if VELMORA_JNI
+    // Makes calls use this class (as the library's load does with the class it finds);
+    // null forgets it, and the next call looks the class up again.
+    static void useHostClass(JNIEnv* env, jclass cls);
+#endif
 
     // What the end of a voice playback does, on the main thread, in this order. The
     // chat store, the sound and the map scene wire their own step; a step left empty

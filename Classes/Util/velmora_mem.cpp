@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@ constexpr size_t kTextBlock = 256;
 
 struct Tracker {
     std::map<uintptr_t, std::string> records;  // ordered: the report lists addresses ascending
+    // Addresses the report listed and forgot: their owners may still free them afterwards
+    // (the report is printed before the application ends), which is no double free.
+    std::set<uintptr_t> reported;
     std::vector<std::string> warnings;
     VelmoraHeapAlloc alloc = &std::malloc;
+    VelmoraBadFreeHandler badFree = nullptr;
 };
 
 Tracker& tracker() {
@@ -42,6 +47,7 @@ const char* orEmpty(const char* s) { return s ? s : ""; }
 
 void recordAddress(uintptr_t key, const char* file, int line) {
     Tracker& t = tracker();
+    t.reported.erase(key);
     auto it = t.records.find(key);
     if (it != t.records.end()) {
         t.warnings.push_back(formatText(
@@ -61,11 +67,19 @@ bool forgetAddress(uintptr_t key, const char* file, int line) {
         t.records.erase(it);
         return true;
     }
+    if (t.reported.erase(key)) return true;
     t.warnings.push_back(formatText("freed the address without malloc at: FILE:%s,LINE:%d\r\n", orEmpty(file), line));
+    if (t.badFree) t.badFree(file, line);
     return false;
 }
 
 } // namespace
+
+VelmoraBadFreeHandler velmora_setBadFreeHandler(VelmoraBadFreeHandler handler) {
+    VelmoraBadFreeHandler previous = tracker().badFree;
+    tracker().badFree = handler;
+    return previous;
+}
 
 void* velmora_mallocEx(int size, const char* file, int line) {
     if (size < 1) return nullptr;
@@ -96,7 +110,10 @@ void velmora_showMemLeak() {
     for (const std::string& w : t.warnings) eng::log("%s", w.c_str());
     t.warnings.clear();
     eng::log("-------------mem leak-------------");
-    for (const auto& [addr, text] : t.records) eng::log("%s", text.c_str());
+    for (const auto& [addr, text] : t.records) {
+        eng::log("%s", text.c_str());
+        t.reported.insert(addr);
+    }
     t.records.clear();
 }
 

@@ -18,12 +18,19 @@ void velmora_freeEx(void* ptr, const char* file, int line);
 void addClassAddrEx(const void* addr, const char* file, int line);
 void removeClassAddrEx(const void* addr, const char* file, int line);
 // Logs every warning, then every address still recorded (ascending), and empties both.
+// A later free of a listed address releases it quietly: owners may go after the report.
 void velmora_showMemLeak();
 
 // A tracked copy with two zero bytes behind it; null for a null or empty string.
 char* getStringCopy(const char* s);
 // 0 for null.
 int velmora_strlen(const char* s);
+
+// What a free (or removal) of an address the tracker does not know does besides its
+// warning: a double free shows up this way. Nothing in the product; test and fuzz builds
+// install a handler that fails there. Null puts back doing nothing; returns the previous.
+using VelmoraBadFreeHandler = void (*)(const char* file, int line);
+VelmoraBadFreeHandler velmora_setBadFreeHandler(VelmoraBadFreeHandler handler);
 
 // Where blocks come from (std::malloc unless replaced); returns the previous source.
 // Lets tests make allocations fail.

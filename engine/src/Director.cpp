@@ -14,6 +14,11 @@
 
 namespace eng {
 namespace {
+// Singletons register their hooks on first use, which may be on any thread.
+std::mutex& resetHooksMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 std::vector<std::function<void()>>& resetHooks() {
     static auto* h = new std::vector<std::function<void()>>;
     return *h;
@@ -21,8 +26,10 @@ std::vector<std::function<void()>>& resetHooks() {
 } // namespace
 
 Director* Director::getInstance() {
+    // The first call may come from a worker (a host callback posting its work): it makes
+    // the director, but the main thread stays the one the program named.
     static Director* d = [] {
-        markMainThread();
+        claimMainThread();
         return new Director;
     }();
     return d;
@@ -195,7 +202,10 @@ bool Director::waitForPost(int timeoutMs) {
     return postCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !posts_.empty(); });
 }
 
-void Director::addResetHook(std::function<void()> hook) { resetHooks().push_back(std::move(hook)); }
+void Director::addResetHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(resetHooksMutex());
+    resetHooks().push_back(std::move(hook));
+}
 
 void Director::reset() {
     shutdownScenes();
@@ -208,8 +218,13 @@ void Director::reset() {
     events_->clear();
     AutoreleasePool::instance().drain();
     // By index: a hook that creates a singleton for the first time registers a hook of its own.
-    for (size_t i = 0; i < resetHooks().size(); ++i) {
-        std::function<void()> hook = resetHooks()[i];
+    for (size_t i = 0;; ++i) {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(resetHooksMutex());
+            if (i >= resetHooks().size()) break;
+            hook = resetHooks()[i];
+        }
         hook();
     }
     AutoreleasePool::instance().drain();

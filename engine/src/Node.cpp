@@ -137,8 +137,11 @@ void Node::detachChild(size_t index, bool cleanupChild) {
         child->onExit();
     }
     if (cleanupChild) child->cleanup();
-    // The child may have been re-parented by its exit hook; find it again.
-    auto it = std::find(children_.begin(), children_.end(), child);
+    // The child may have been moved or re-parented by its exit hook: look where it was
+    // first, so that clearing a node of many children stays linear, else find it again.
+    auto it = index < children_.size() && children_[index] == child
+                  ? children_.begin() + static_cast<std::ptrdiff_t>(index)
+                  : std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
         child->parent_ = nullptr;

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,6 +63,7 @@ TEST(TrackedAllocator, ReportNamesWarningsAndLeaksInOrder) {
          [](std::vector<void*>& keep) { keep.push_back(getStringCopy("ab")); },
          {kWarn, kLeak, "FILE:Classes/Util/Utils,LINE:503"}},
     };
+    test_support::BadFreesExpected onPurpose;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<void*> keep;
@@ -75,7 +77,9 @@ TEST(TrackedAllocator, ReportNamesWarningsAndLeaksInOrder) {
 TEST(TrackedAllocator, FreeingAnUnrecordedBlockWarnsAndKeepsIt) {
     auto* foreign = static_cast<char*>(std::malloc(8));
     std::strcpy(foreign, "intact");
+    test_support::BadFreesExpected onPurpose;
     velmora_freeEx(foreign, "Classes/Net/velmora_protocal", 12);
+    EXPECT_EQ(onPurpose.count(), 1);
     EXPECT_STREQ(foreign, "intact") << "the block was not released";
     EXPECT_EQ(takeAllocationReport(),
               (std::vector<std::string>{kWarn, "freed the address without malloc at: FILE:Classes/Net/velmora_protocal,LINE:12",
@@ -85,10 +89,44 @@ TEST(TrackedAllocator, FreeingAnUnrecordedBlockWarnsAndKeepsIt) {
 
 TEST(TrackedAllocator, DoubleFreeWarnsInsteadOfReleasingTwice) {
     void* p = velmora_mallocEx(16, "t", 1);
+    test_support::BadFreesExpected onPurpose;
     velmora_freeEx(p, "t", 2);
     velmora_freeEx(p, "Classes/Again", 3);  // ASan would report a double free here
+    EXPECT_EQ(onPurpose.count(), 1);
     EXPECT_EQ(takeAllocationReport(),
               (std::vector<std::string>{kWarn, "freed the address without malloc at: FILE:Classes/Again,LINE:3", kLeak}));
+}
+
+// The product only warns; a test that frees a block twice, or frees what was never
+// allocated, fails where it does it, whatever it later does with the report.
+TEST(TrackedAllocator, ABadFreeFailsTheTestThatDoesIt) {
+    static void* block = nullptr;
+    static int foreign = 0;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            block = velmora_mallocEx(16, "t", 1);
+            velmora_freeEx(block, "t", 2);
+            velmora_freeEx(block, "Classes/Twice", 3);
+        },
+        "(freed twice?) at Classes/Twice:3");
+    EXPECT_NONFATAL_FAILURE(removeClassAddrEx(&foreign, "Classes/Never", 4), "at Classes/Never:4");
+    takeAllocationReport();  // the two warnings, checked above
+}
+
+// The exit report is printed while the screens still live: what it listed may be freed
+// after it, once, without a warning; a second free is still one.
+TEST(TrackedAllocator, WhatTheReportListedMayBeFreedOnceAfterIt) {
+    static int object = 0;
+    void* block = velmora_mallocEx(16, "Classes/Late", 1);
+    addClassAddrEx(&object, "Classes/LateObject", 2);
+    EXPECT_EQ(takeAllocationReport().size(), 4u);
+    velmora_freeEx(block, "t", 3);  // released: ASan would report the block as leaked otherwise
+    removeClassAddrEx(&object, "t", 4);
+    EXPECT_EQ(takeAllocationReport(), (std::vector<std::string>{kWarn, kLeak}));
+    test_support::BadFreesExpected onPurpose;
+    removeClassAddrEx(&object, "Classes/Again", 5);
+    EXPECT_EQ(onPurpose.count(), 1);
+    takeAllocationReport();
 }
 
 TEST(TrackedAllocator, LongPathsAreCutTo255Characters) {

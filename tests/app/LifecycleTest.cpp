@@ -19,10 +19,13 @@
 #include "Scene/MainSceneLayer.h"
 #include "Util/JniUtil.h"
 #include "Util/Utils.h"
+#include "Util/velmora_mem.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
+#include "eng/AudioEngine.h"
 #include "eng/Ref.h"
+#include "eng/TempRoots.h"
 #include "eng/Scene.h"
 #include "eng/View.h"
 #include "support/AllocationReport.h"
@@ -54,23 +57,47 @@ TEST(Lifecycle, StartSetsTheFrameAndDesignAndShowsTheStartScreen) {
     }
 }
 
-TEST(Lifecycle, BackgroundAndForegroundInTheStatedOrder) {
-    AppDelegate app;
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
-    auto device = std::make_unique<host::HeadlessVoiceDevice>(nullptr);
-    host::HeadlessVoiceDevice* voice = device.get();
-    host::DesktopHost::getInstance()->setVoiceDevice(std::move(device));
-    app.enterBackground();
-    EXPECT_TRUE(Utils::hasPausedSound);
-    EXPECT_FALSE(director()->isAnimating());
-    EXPECT_FALSE(eng::headless::step()) << "the frame loop is stopped";
-    EXPECT_TRUE(isPlayingSpeech) << "voice playback is held";
-    ASSERT_EQ(voice->calls().size(), 1u);
-    EXPECT_EQ(voice->calls()[0].what, "stopPlaying");
-    app.enterForeground();
-    EXPECT_TRUE(director()->isAnimating());
-    EXPECT_FALSE(Utils::hasPausedSound);
-    EXPECT_FALSE(isPlayingSpeech) << "the hold is released";
+// Going away and coming back touch the background music only: the effects volume and
+// the hold a voice clip puts on the sound stay as the voice playback left them.
+TEST(Lifecycle, BackgroundAndForegroundPauseAndResumeOnlyTheMusic) {
+    struct Case {
+        const char* name;
+        bool clipHoldsTheSound;  // a voice clip paused the music and silenced the effects
+    };
+    for (const Case& c : {Case{"no clip playing", false}, Case{"a clip holds the sound", true}}) {
+        SCOPED_TRACE(c.name);
+        director()->reset();
+        eng::TempRoots roots;
+        roots.addResource("music/music1.mp3");
+        AppDelegate app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        auto device = std::make_unique<host::HeadlessVoiceDevice>(nullptr);
+        host::HeadlessVoiceDevice* voice = device.get();
+        host::DesktopHost::getInstance()->setVoiceDevice(std::move(device));
+        auto* audio = eng::AudioEngine::getInstance();
+        audio->playBackgroundMusic("music/music1.mp3", true);
+        audio->setEffectsVolume(0.75f);
+        if (c.clipHoldsTheSound) Utils::pauseMusic();
+        const float effects = c.clipHoldsTheSound ? 0.0f : 0.75f;
+
+        app.enterBackground();
+        EXPECT_FALSE(director()->isAnimating());
+        EXPECT_FALSE(eng::headless::step()) << "the frame loop is stopped";
+        EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+        EXPECT_FLOAT_EQ(audio->getEffectsVolume(), effects);
+        EXPECT_EQ(Utils::hasPausedSound, c.clipHoldsTheSound);
+        EXPECT_TRUE(isPlayingSpeech) << "voice playback is held";
+        ASSERT_EQ(voice->calls().size(), 1u);
+        EXPECT_EQ(voice->calls()[0].what, "stopPlaying");
+
+        app.enterForeground();
+        EXPECT_TRUE(director()->isAnimating());
+        EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+        EXPECT_FLOAT_EQ(audio->getEffectsVolume(), effects);
+        EXPECT_EQ(Utils::hasPausedSound, c.clipHoldsTheSound);
+        EXPECT_FALSE(isPlayingSpeech) << "the hold is released";
+        if (c.clipHoldsTheSound) Utils::resumeMusic();
+    }
 }
 
 TEST(Lifecycle, APlaybackEndResumesTheMusicAndFlagsTheMapSceneOnlyWhenOneExists) {
@@ -173,11 +200,10 @@ TEST(Lifecycle, ExitGamePrintsTheReportBeforeTheEnd) {
     ASSERT_NE(leakHead, lines.end());
     EXPECT_LT(warn, leakHead);
     EXPECT_NE(std::find(leakHead, lines.end(), "FILE:Classes/Util/Utils,LINE:503"), lines.end());
+    // The start screen's record went with the report: its layer now goes quietly.
     eng::headless::step();
     EXPECT_TRUE(director()->hasEnded());
-    std::free(leak);
-    // The start screen's record went with the report; its layer now frees unrecorded.
-    test_support::takeAllocationReport();
+    VELMORA_FREE(leak);
 }
 
 namespace {

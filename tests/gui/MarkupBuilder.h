@@ -1,5 +1,7 @@
 #pragma once
-// Markup written byte by byte for tests, independently of the encoders under test.
+// Markup written byte by byte for tests. Texts and codes are spelled out here; the nibble
+// forms of numbers come from the codec's own writers (gui/RichTextCode.h), so a fault in
+// those writers is caught by their own tests, not by tests built on this.
 #include <cstdint>
 #include <string>
 

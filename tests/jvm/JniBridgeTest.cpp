@@ -57,7 +57,7 @@ host::HeadlessVoiceDevice* watchDesktopVoice() {
 }
 
 // Must run before any test installs the host class: a VM cannot forget a class.
-TEST(JniBridgeWithoutHostClass, EveryCallGivesItsEmptyResultLogsOncePerMethodAndLeavesNothingPending) {
+TEST(JniBridgeWithoutHostClass, EveryCallGivesItsEmptyResultLogsTheAbsenceOnceAndLeavesNothingPending) {
     EmbeddedJvm& jvm = EmbeddedJvm::get();
     if (jvm.hostClassInstalled()) GTEST_SKIP() << "the host class is already loaded in this process";
     eng::Director::getInstance();
@@ -73,10 +73,9 @@ TEST(JniBridgeWithoutHostClass, EveryCallGivesItsEmptyResultLogsOncePerMethodAnd
             EXPECT_FALSE(jvm.env()->ExceptionCheck());
         }
     }
-    EXPECT_EQ(logs.count("JniUtil: the host has no com/tessil/velmora/Utils.getImei()Ljava/lang/String;"), 1u);
-    EXPECT_EQ(logs.count("JniUtil: the host has no com/tessil/velmora/Utils.startPlayingRecord(Ljava/lang/String;I)Z"),
-              1u);
-    EXPECT_EQ(logs.count("JniUtil: the host has no"), 10u);
+    // Nothing per method: one line that the host class is absent, whatever is called.
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{
+                                "JniUtil: the Java side has no com/tessil/velmora/Utils; its calls give empty results"}));
     EXPECT_TRUE(desktopVoice->calls().empty()) << "a VM was there, the desktop host must not answer";
     EXPECT_EQ(jniWarnings(jvm.output()), "");
 }
@@ -218,6 +217,47 @@ TEST_F(JniBridge, ASecondNativeThreadIsAttachedForItsCallsAndDetachedWhenItEnds)
     EXPECT_TRUE(attachedAfterCall);
     EXPECT_EQ(jvm.getString("lastPath"), u"/sdcard/from-a-thread");
     EXPECT_EQ(jvm.callStaticInt("liveThreads"), threadsBefore) << "the thread was not detached";
+}
+
+// On the device a thread attached from native code cannot find the application's classes:
+// its calls must go through the class kept from the library's load. Here that class is a
+// second copy from a loader of its own, which no FindClass sees.
+TEST_F(JniBridge, ANativeThreadCallsThroughTheClassKeptAtLoad) {
+    JNIEnv* e = jvm.env();
+    jclass fileCls = e->FindClass("java/io/File");
+    jclass uriCls = e->FindClass("java/net/URI");
+    jclass urlCls = e->FindClass("java/net/URL");
+    jclass loaderCls = e->FindClass("java/net/URLClassLoader");
+    jstring dir = e->NewStringUTF(VELMORA_JAVA_CLASSES);
+    jobject file = e->NewObject(fileCls, e->GetMethodID(fileCls, "<init>", "(Ljava/lang/String;)V"), dir);
+    ASSERT_FALSE(e->ExceptionCheck());
+    jobject uri = e->CallObjectMethod(file, e->GetMethodID(fileCls, "toURI", "()Ljava/net/URI;"));
+    ASSERT_FALSE(e->ExceptionCheck());
+    jobject url = e->CallObjectMethod(uri, e->GetMethodID(uriCls, "toURL", "()Ljava/net/URL;"));
+    ASSERT_FALSE(e->ExceptionCheck());
+    jobjectArray urls = e->NewObjectArray(1, urlCls, url);
+    jobject loader = e->NewObject(loaderCls, e->GetMethodID(loaderCls, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V"),
+                                  urls, nullptr);
+    ASSERT_FALSE(e->ExceptionCheck());
+    jstring name = e->NewStringUTF("com.tessil.velmora.Utils");
+    auto copy = static_cast<jclass>(e->CallObjectMethod(
+        loader, e->GetMethodID(loaderCls, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;"), name));
+    ASSERT_FALSE(e->ExceptionCheck());
+    ASSERT_NE(copy, nullptr);
+    jstring imei = e->NewStringUTF("kept-class-imei");
+    e->SetStaticObjectField(copy, e->GetStaticFieldID(copy, "imei", "Ljava/lang/String;"), imei);
+    setString("imei", u"found-by-name");
+
+    JniUtil::useHostClass(e, copy);
+    std::string seen;
+    std::thread([&] { seen = JniUtil::getImei(); }).join();
+    JniUtil::useHostClass(e, nullptr);
+    EXPECT_EQ(seen, "kept-class-imei");
+    EXPECT_EQ(JniUtil::getImei(), "found-by-name") << "forgotten, the class is looked up again";
+    for (jobject o : {static_cast<jobject>(fileCls), static_cast<jobject>(dir), file, uri, static_cast<jobject>(uriCls),
+                      url, static_cast<jobject>(urlCls), static_cast<jobject>(urls), static_cast<jobject>(loaderCls),
+                      loader, static_cast<jobject>(name), static_cast<jobject>(copy), static_cast<jobject>(imei)})
+        e->DeleteLocalRef(o);
 }
 
 TEST_F(JniBridge, APlaybackEndedOnAHostThreadRunsItsStepsAtTheNextFrameInOrder) {

@@ -20,4 +20,21 @@ void expectEmptyAllocationReport() {
     ADD_FAILURE() << "the test left tracked allocations or warnings:\n" << text;
 }
 
+void failOnBadFree(const char* file, int line) {
+    ADD_FAILURE() << "a tracked free of an address that is not allocated (freed twice?) at " << (file ? file : "")
+                  << ":" << line;
+}
+
+namespace {
+int g_badFrees = 0;
+void countBadFree(const char*, int) { ++g_badFrees; }
+} // namespace
+
+BadFreesExpected::BadFreesExpected() {
+    g_badFrees = 0;
+    velmora_setBadFreeHandler(&countBadFree);
+}
+BadFreesExpected::~BadFreesExpected() { velmora_setBadFreeHandler(&failOnBadFree); }
+int BadFreesExpected::count() const { return g_badFrees; }
+
 } // namespace test_support

@@ -1,7 +1,10 @@
 #pragma once
-// The main thread is the one that first touched the director; debug builds check it.
+// The main thread runs the frame loop. The program names it first thing (main, the native
+// entry); otherwise the first thread to touch the director is taken. Debug builds check it.
 namespace eng {
 void markMainThread();
+// Marks the calling thread unless one is marked already; false when another one is.
+bool claimMainThread();
 bool isMainThread();
 } // namespace eng
 #ifndef NDEBUG
