@@ -16,6 +16,9 @@
 #include "eng/Headless.h"
 #include "eng/Log.h"
 #if VELMORA_SDL
+#include "DesktopHost.h"
+#include "SdlVoiceDevice.h"
+#include "Util/JniUtil.h"
 #include "eng/SdlBackend.h"
 #endif
 
@@ -78,6 +81,11 @@ int main(int argc, char** argv) {
         o.audio = screenshot.empty();
         if (auto sdl = eng::SdlBackend::create(o)) {
             eng::log("velmora: starting %s at %dx%d", o.offscreen ? "offscreen" : "in a window", o.width, o.height);
+            // Voice clips through the mixer the backend opened; its end reaches the game as the
+            // Java host's would.
+            if (auto voice = host::SdlVoiceDevice::create(
+                    [] { Java_com_tessil_velmora_Utils_deleteRecord(nullptr, nullptr); }))
+                host::DesktopHost::getInstance()->setVoiceDevice(std::move(voice));
             frames = sdl->run(*eng::Application::getInstance(), opts);
             ran = true;
             bool saved = screenshot.empty() || sdl->saveScreenshot(screenshot);

@@ -10,11 +10,13 @@
 #include "Model/VelmoraNpcRole.h"
 #include "Model/VelmoraRole.h"
 #include "Model/VelmoraWorld.h"
+#include "Net/velmora_battleHandlers.h"
 #include "Net/velmora_msgParse.h"
 #include "Net/velmora_protocal.h"
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneMapLayer.h"
 #include "Scene/GameSceneRoleLayer.h"
+#include "Scene/PackageLayer.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
@@ -46,8 +48,10 @@ GameScene* buildWorld() {
 
 // Everything an input may have handed to a long-lived owner goes with that owner: the
 // roles (names, titles, bubbles), the scene and any screen a message asked for, the
-// world graph and the protocol tables.
+// world graph, the protocol tables, the inventory's grid list and a half-assembled round.
 void takeWorldDown(GameScene* scene) {
+    velmora_freePendingPkRound();
+    PackageLayer::freePackageGrids();
     GlobalData::freeMainRole();
     scene->release();
     VelmoraWorld::destroyInstance();

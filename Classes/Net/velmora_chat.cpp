@@ -29,8 +29,6 @@ std::deque<Velmora_WorldMsgSt*> worldMsgList;  // oldest first
 std::deque<VelmoraRollMsgSt*> rollMsgList;     // oldest first
 std::deque<int> newSpeechIdList;               // oldest first
 
-int bodyLength(long len) { return len > INT32_MAX ? INT32_MAX : static_cast<int>(len < 0 ? 0 : len); }
-
 void freeLine(Velmora_WorldMsgSt* line) {
     if (!line) return;
     VELMORA_FREE(line->text);
@@ -279,19 +277,18 @@ void resumeSpeech() {
 
 // Strings decoded before a failure stay in the record for the caller to free.
 int velmora_receive_11_1(const char* data, long len, Velmora_Protocal_11_1* r) {
-    int n = bodyLength(len);
-    int head = VELMORA_UNPACK(data, n, ">iibb", &r->channel, &r->mapId, &r->line, &r->senderKind);
-    if (head != 10 || r->mapId != getCurMapId() || r->line != GlobalData::getCurLine()) return -1;
-    int rest = VELMORA_UNPACK(data + head, n - head, ">iBpBp", &r->senderId, &r->nameLen, &r->name, &r->textLen,
-                              &r->text);
-    return rest > 0 ? 0 : -1;
+    VelmoraReader in = VELMORA_READER(data, len);
+    if (!in.read<">iibb">(&r->channel, &r->mapId, &r->line, &r->senderKind)) return -1;
+    if (r->mapId != getCurMapId() || r->line != GlobalData::getCurLine()) return -1;
+    return in.read<">iBpBp">(&r->senderId, &r->nameLen, &r->name, &r->textLen, &r->text) ? 0 : -1;
 }
 
 int velmora_receive_11_7(const char* data, long len, Velmora_Protocal_11_7* r) {
-    int got = VELMORA_UNPACK(data, bodyLength(len), ">iibbiiipipip", &r->channel, &r->mapId, &r->line,
-                             &r->senderKind, &r->senderId, &r->speechId, &r->nameLen, &r->name, &r->textLen,
-                             &r->text, &r->voiceLen, &r->voice);
-    return got > 0 ? 0 : -1;
+    VelmoraReader in = VELMORA_READER(data, len);
+    return in.read<">iibbiiipipip">(&r->channel, &r->mapId, &r->line, &r->senderKind, &r->senderId, &r->speechId,
+                                    &r->nameLen, &r->name, &r->textLen, &r->text, &r->voiceLen, &r->voice)
+               ? 0
+               : -1;
 }
 
 int velmora_receive_11_2(const char* data, long len) {
@@ -317,22 +314,24 @@ int velmora_receive_11_2(const char* data, long len) {
 
 // ---- senders ------------------------------------------------------------------------------
 
-// The builders cut a text that its length field cannot carry at a character boundary, so
-// that the length sent always matches the bytes.
+namespace table = velmora::table;
+
+// The rows cut a text that its length field cannot carry at a character boundary, so that
+// the length sent always matches the bytes.
 int velmora_send_11_1(int32_t mapId, int32_t roleId, int len, const char* text) {
-    return velmora::table::send_11_1.send(mapId, static_cast<int8_t>(GlobalData::getCurLine()), roleId,
-                                          velmora::Bytes{text, len});
+    return table::send_11_1.send(mapId, static_cast<int8_t>(GlobalData::getCurLine()), roleId,
+                                 velmora::Bytes{text, len});
 }
 
 int velmora_send_11_2(int32_t channel, int32_t roleId, int len, const char* text) {
-    return velmora::table::send_11_2.send(channel, roleId, velmora::Bytes{text, len});
+    return table::send_11_2.send(channel, roleId, velmora::Bytes{text, len});
 }
 
 int velmora_send_11_5(int32_t roleId, int len, const char* text) {
-    return velmora::table::send_11_5.send(roleId, velmora::Bytes{text, len});
+    return table::send_11_5.send(roleId, velmora::Bytes{text, len});
 }
 
 int velmora_send_11_7(int32_t roleId, int32_t channel, int32_t voiceLen, const char* voice) {
-    return velmora::table::send_11_7.send(getCurMapId(), static_cast<int8_t>(GlobalData::getCurLine()), roleId, channel,
-                                          velmora::Bytes{voice, voiceLen});
+    return table::send_11_7.send(int32_t{getCurMapId()}, static_cast<int8_t>(GlobalData::getCurLine()), roleId, channel,
+                                 velmora::Bytes{voice, voiceLen});
 }

@@ -245,9 +245,9 @@ int velmora_receive_10_1(const char* data, long len) {
     if (!r) return -1;
     VelmoraReader in = VELMORA_READER(data, len);
     bool ok = in.read<">h">(&r->friendCount) &&
-              in.list(r->friendCount, kContactWithTextWireSize, r->friends, readContactWithText, freeContactStrings, VelmoraReader::Negative::refused) &&
+              in.list(r->friendCount, kContactWithTextWireSize, r->friends, readContactWithText, freeContactStrings, VelmoraReader::Negative::empty) &&
               in.read<">h">(&r->enemyCount) &&
-              in.list(r->enemyCount, kContactWithTextWireSize, r->enemies, readContactWithText, freeContactStrings, VelmoraReader::Negative::refused);
+              in.list(r->enemyCount, kContactWithTextWireSize, r->enemies, readContactWithText, freeContactStrings, VelmoraReader::Negative::empty);
     if (!ok) {
         eng::log("velmora_receive_10_1: body of %ld bytes refused", len);
         freeContactArray(r->friendCount, r->friends);
@@ -264,9 +264,9 @@ int velmora_receive_10_2(const char* data, long len) {
     if (!r) return -1;
     VelmoraReader in = VELMORA_READER(data, len);
     bool ok = in.read<">h">(&r->addCount) &&
-              in.list(r->addCount, kContactWireSize, r->added, readContact, freeContactStrings, VelmoraReader::Negative::refused) &&
+              in.list(r->addCount, kContactWireSize, r->added, readContact, freeContactStrings, VelmoraReader::Negative::empty) &&
               in.read<">h">(&r->removeCount) &&
-              in.list(r->removeCount, kRoleIdWireSize, r->removed, readRoleId, freeNothing, VelmoraReader::Negative::refused);
+              in.list(r->removeCount, kRoleIdWireSize, r->removed, readRoleId, freeNothing, VelmoraReader::Negative::empty);
     if (!ok) {
         eng::log("velmora_receive_10_2: body of %ld bytes refused", len);
         freeContactArray(r->addCount, r->added);
@@ -312,9 +312,9 @@ int velmora_receive_10_16(const char* data, long len) {
     if (!r) return -1;
     VelmoraReader in = VELMORA_READER(data, len);
     bool ok = in.read<">b">(&r->onlineCount) &&
-              in.list(r->onlineCount, kOnlineEntryWireSize, r->online, readOnline, freeNothingOnline, VelmoraReader::Negative::refused) &&
+              in.list(r->onlineCount, kOnlineEntryWireSize, r->online, readOnline, freeNothingOnline, VelmoraReader::Negative::empty) &&
               in.read<">b">(&r->offlineCount) &&
-              in.list(r->offlineCount, kRoleIdWireSize, r->offline, readRoleId, freeNothing, VelmoraReader::Negative::refused);
+              in.list(r->offlineCount, kRoleIdWireSize, r->offline, readRoleId, freeNothing, VelmoraReader::Negative::empty);
     if (!ok) {
         eng::log("velmora_receive_10_16: body of %ld bytes refused", len);
         VELMORA_FREE(r->online);
@@ -328,11 +328,13 @@ int velmora_receive_10_16(const char* data, long len) {
 
 // ---- senders ------------------------------------------------------------------------------
 
-int velmora_send_10_2(int32_t myRoleId) { return velmora::table::send_10_2.send(myRoleId); }
-int velmora_send_10_5(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_5.send(contactId, myRoleId); }
-int velmora_send_10_6(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_6.send(contactId, myRoleId); }
-int velmora_send_10_8(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_8.send(contactId, myRoleId); }
-int velmora_send_10_9(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_9.send(contactId, myRoleId); }
-int velmora_send_10_17(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_17.send(contactId, myRoleId); }
-int velmora_send_10_18(int32_t contactId, int32_t myRoleId) { return velmora::table::send_10_18.send(contactId, myRoleId); }
-int velmora_send_10_22(int32_t myRoleId) { return velmora::table::send_10_22.send(myRoleId); }
+namespace table = velmora::table;
+
+int velmora_send_10_2(int32_t myRoleId) { return table::send_10_2.send(myRoleId); }
+int velmora_send_10_5(int32_t contactId, int32_t myRoleId) { return table::send_10_5.send(contactId, myRoleId); }
+int velmora_send_10_6(int32_t contactId, int32_t myRoleId) { return table::send_10_6.send(contactId, myRoleId); }
+int velmora_send_10_8(int32_t contactId, int32_t myRoleId) { return table::send_10_8.send(contactId, myRoleId); }
+int velmora_send_10_9(int32_t contactId, int32_t myRoleId) { return table::send_10_9.send(contactId, myRoleId); }
+int velmora_send_10_17(int32_t contactId, int32_t myRoleId) { return table::send_10_17.send(contactId, myRoleId); }
+int velmora_send_10_18(int32_t contactId, int32_t myRoleId) { return table::send_10_18.send(contactId, myRoleId); }
+int velmora_send_10_22(int32_t myRoleId) { return table::send_10_22.send(myRoleId); }

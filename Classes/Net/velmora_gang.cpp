@@ -175,19 +175,21 @@ int velmora_receive_15_10(const char* data, long len, Velmora_Protocal_15_10* r)
 
 // ---- senders ------------------------------------------------------------------------------
 
+namespace table = velmora::table;
+
 int velmora_send_15_3(int32_t a, int16_t textLen, const char* text) {
-    return velmora::table::send_15_3.send(a, velmora::Bytes{text, textLen});
+    return table::send_15_3.send(a, velmora::Bytes{text, textLen});
 }
-int velmora_send_15_4(int32_t a, int32_t b) { return velmora::table::send_15_4.send(a, b); }
+int velmora_send_15_4(int32_t a, int32_t b) { return table::send_15_4.send(a, b); }
 int velmora_send_15_5(int32_t a, int16_t textLen, const char* text) {
-    return velmora::table::send_15_5.send(a, velmora::Bytes{text, textLen});
+    return table::send_15_5.send(a, velmora::Bytes{text, textLen});
 }
-int velmora_send_15_6(int32_t a, int32_t b, int32_t c) { return velmora::table::send_15_6.send(a, b, c); }
-int velmora_send_15_7(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_15_7.send(a, b, c, d); }
-int velmora_send_15_8(int32_t a, int32_t b, int32_t c) { return velmora::table::send_15_8.send(a, b, c); }
-int velmora_send_15_9(int32_t a, int32_t b) { return velmora::table::send_15_9.send(a, b); }
-int velmora_send_15_13(int32_t a, int32_t b) { return velmora::table::send_15_13.send(a, b); }
-int velmora_send_15_14(int32_t a, int32_t b) { return velmora::table::send_15_14.send(a, b); }
-int velmora_send_15_16(int32_t a, int32_t b) { return velmora::table::send_15_16.send(a, b); }
-int velmora_send_15_17(int32_t a, int32_t b) { return velmora::table::send_15_17.send(a, b); }
-int velmora_send_15_22(int32_t a) { return velmora::table::send_15_22.send(a); }
+int velmora_send_15_6(int32_t a, int32_t b, int32_t c) { return table::send_15_6.send(a, b, c); }
+int velmora_send_15_7(int32_t a, int32_t b, int32_t c, int32_t d) { return table::send_15_7.send(a, b, c, d); }
+int velmora_send_15_8(int32_t a, int32_t b, int32_t c) { return table::send_15_8.send(a, b, c); }
+int velmora_send_15_9(int32_t a, int32_t b) { return table::send_15_9.send(a, b); }
+int velmora_send_15_13(int32_t a, int32_t b) { return table::send_15_13.send(a, b); }
+int velmora_send_15_14(int32_t a, int32_t b) { return table::send_15_14.send(a, b); }
+int velmora_send_15_16(int32_t a, int32_t b) { return table::send_15_16.send(a, b); }
+int velmora_send_15_17(int32_t a, int32_t b) { return table::send_15_17.send(a, b); }
+int velmora_send_15_22(int32_t a) { return table::send_15_22.send(a); }

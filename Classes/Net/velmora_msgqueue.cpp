@@ -263,10 +263,12 @@ int velmora_receive_10_20(const char* data, long len) {
 
 // ---- senders ------------------------------------------------------------------------------
 
+namespace table = velmora::table;
+
 int velmora_send_10_4(int32_t targetId, int len, const char* text, int32_t myRoleId) {
-    return velmora::table::send_10_4.send(targetId, myRoleId, velmora::Bytes{text, len});
+    return table::send_10_4.send(targetId, myRoleId, velmora::Bytes{text, len});
 }
 
 int velmora_send_10_23(int32_t targetId, int32_t myRoleId, int32_t voiceLen, const char* voice) {
-    return velmora::table::send_10_23.send(targetId, myRoleId, velmora::Bytes{voice, voiceLen});
+    return table::send_10_23.send(targetId, myRoleId, velmora::Bytes{voice, voiceLen});
 }

@@ -58,7 +58,7 @@ int velmora_receive_6_13(const char* data, long len) {
     bool ok = in.read<">HiiHHpHpHpHpHpHpHpHpHpH">(&r->first, &r->value1, &r->friendCount, &r->value2, &l, &r->level,
                       &l, &r->roleIdText, &l, &r->text3, &l, &r->sect, &l, &r->gang, &l, &r->master, &l, &r->spouse,
                       &l, &r->title, &l, &r->mood, &r->itemCount) &&
-              in.list(r->itemCount, kScriptItemWireSize, r->items, readScriptItem, freeScriptItem, VelmoraReader::Negative::refused);
+              in.list(r->itemCount, kScriptItemWireSize, r->items, readScriptItem, freeScriptItem, VelmoraReader::Negative::empty);
     if (!ok) {
         eng::log("velmora_receive_6_13: body of %ld bytes refused", len);
         r->itemCount = 0;  // a failed list leaves no items
@@ -112,14 +112,16 @@ int velmora_receive_6_6(const char* data, long len, Velmora_Protocal_6_6* r) {
 
 // ---- senders ------------------------------------------------------------------------------
 
+namespace table = velmora::table;
+
 int velmora_send_6_1(int32_t targetRoleId, int32_t ownRoleId, int32_t kind) {
-    return velmora::table::send_6_1.send(targetRoleId, ownRoleId, kind);
+    return table::send_6_1.send(targetRoleId, ownRoleId, kind);
 }
-int velmora_send_6_2(int32_t a) { return velmora::table::send_6_2.send(a); }
-int velmora_send_6_5(int32_t a, int8_t b, int32_t c) { return velmora::table::send_6_5.send(a, b, c); }
-int velmora_send_6_9(int32_t a, int32_t b) { return velmora::table::send_6_9.send(b, a); }
-int velmora_send_6_12(int32_t roleId, int32_t value) { return velmora::table::send_6_12.send(roleId, value, 1); }
-int velmora_send_6_13(int32_t a, int32_t b) { return velmora::table::send_6_13.send(a, b); }
-int velmora_send_6_17(int32_t a, int8_t b, int16_t c) { return velmora::table::send_6_17.send(a, b, c); }
-int velmora_send_6_21(int32_t a) { return velmora::table::send_6_21.send(a); }
-int velmora_send_6_23(int32_t a) { return velmora::table::send_6_23.send(a); }
+int velmora_send_6_2(int32_t a) { return table::send_6_2.send(a); }
+int velmora_send_6_5(int32_t a, int8_t b, int32_t c) { return table::send_6_5.send(a, b, c); }
+int velmora_send_6_9(int32_t a, int32_t b) { return table::send_6_9.send(b, a); }
+int velmora_send_6_12(int32_t roleId, int32_t value) { return table::send_6_12.send(roleId, value, int32_t{1}); }
+int velmora_send_6_13(int32_t a, int32_t b) { return table::send_6_13.send(a, b); }
+int velmora_send_6_17(int32_t a, int8_t b, int16_t c) { return table::send_6_17.send(a, b, c); }
+int velmora_send_6_21(int32_t a) { return table::send_6_21.send(a); }
+int velmora_send_6_23(int32_t a) { return table::send_6_23.send(a); }

@@ -144,7 +144,7 @@ int velmora_receive_13_35(const char* data, long len) {
     }
     list.count = count;
     eng::log("version=%ld, count=%d", static_cast<long>(list.version), list.count);
-    if (!in.list(list.count, kTabWireSize, list.tabs, readTab, freeTab, VelmoraReader::Negative::refused)) {
+    if (!in.list(list.count, kTabWireSize, list.tabs, readTab, freeTab, VelmoraReader::Negative::empty)) {
         eng::log("velmora_receive_13_35: %d tabs in %ld bytes refused", list.count, len);
         return -1;
     }
@@ -256,7 +256,7 @@ int velmora_receive_19_2(const char* data, long len, Velmora_Protocal_19_2* r) {
                       &r->value4, &r->value5, &r->value6, &r->value7, &len8, &r->text3, &r->value8, &r->count);
     if (ok) {
         if (r->count < 1) r->count = 0;
-        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods, VelmoraReader::Negative::refused);
+        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods, VelmoraReader::Negative::empty);
     }
     if (ok) return 0;
     velmora_clear_19_2(r);
@@ -273,7 +273,7 @@ int velmora_receive_19_6(const char* data, long len, Velmora_Protocal_19_6* r) {
                       &r->value6, &r->count);
     if (ok) {
         if (r->count < 1) r->count = 0;
-        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods, VelmoraReader::Negative::refused);
+        ok = in.list(r->count, kGoodsWireSize, r->goods, readGoods, freeGoods, VelmoraReader::Negative::empty);
     }
     if (ok) return 0;
     velmora_clear_19_6(r);
@@ -282,7 +282,9 @@ int velmora_receive_19_6(const char* data, long len, Velmora_Protocal_19_6* r) {
 
 // ---- senders ------------------------------------------------------------------------------
 
-int velmora_send_13_35(int32_t roleId) { return velmora::table::send_13_35.send(roleId); }
+namespace table = velmora::table;
+
+int velmora_send_13_35(int32_t roleId) { return table::send_13_35.send(roleId); }
 
 int velmora_send_13_4(int32_t tabId) {
     VelmoraRole* me = GlobalData::getMainRole();
@@ -290,39 +292,45 @@ int velmora_send_13_4(int32_t tabId) {
         eng::log("velmora_send_13_4: no main role, tab %d not asked for", tabId);
         return -1;
     }
-    return velmora::table::send_13_4.send(tabId, velmora_shopList.version, me->roleId);
+    return table::send_13_4.send(tabId, velmora_shopList.version, int32_t{me->roleId});
 }
 
-#define VELMORA_BUY_SENDER(row)                                                                                 \
-    int velmora_##row(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,      \
-                      uint32_t equipLevel) {                                                                    \
-        return velmora::table::row.send(version, roleId, count, objType, itemId, equipLevel);                   \
-    }
-VELMORA_BUY_SENDER(send_13_5)
-VELMORA_BUY_SENDER(send_13_10)
-VELMORA_BUY_SENDER(send_13_17)
-VELMORA_BUY_SENDER(send_13_19)
-#undef VELMORA_BUY_SENDER
+int velmora_send_13_5(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,
+                      uint32_t equipLevel) {
+    return table::send_13_5.send(version, roleId, count, objType, itemId, equipLevel);
+}
+int velmora_send_13_10(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,
+                       uint32_t equipLevel) {
+    return table::send_13_10.send(version, roleId, count, objType, itemId, equipLevel);
+}
+int velmora_send_13_17(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,
+                       uint32_t equipLevel) {
+    return table::send_13_17.send(version, roleId, count, objType, itemId, equipLevel);
+}
+int velmora_send_13_19(uint32_t version, uint32_t roleId, uint32_t count, uint32_t objType, uint32_t itemId,
+                       uint32_t equipLevel) {
+    return table::send_13_19.send(version, roleId, count, objType, itemId, equipLevel);
+}
 
-int velmora_send_19_1(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_1.send(a, b, c); }
-int velmora_send_19_2(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_2.send(a, b, c); }
-int velmora_send_19_3(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_3.send(a, b, c); }
-int velmora_send_19_6(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_6.send(a, b, c); }
+int velmora_send_19_1(int32_t a, int32_t b, int32_t c) { return table::send_19_1.send(a, b, c); }
+int velmora_send_19_2(int32_t a, int32_t b, int32_t c) { return table::send_19_2.send(a, b, c); }
+int velmora_send_19_3(int32_t a, int32_t b, int32_t c) { return table::send_19_3.send(a, b, c); }
+int velmora_send_19_6(int32_t a, int32_t b, int32_t c) { return table::send_19_6.send(a, b, c); }
 int velmora_send_19_7(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, uint32_t f, int32_t g) {
-    return velmora::table::send_19_7.send(a, b, c, d, e, f, g);
+    return table::send_19_7.send(a, b, c, d, e, f, g);
 }
-int velmora_send_19_8(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_19_8.send(a, b, c, d); }
-int velmora_send_19_10(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_10.send(a, b, c); }
-int velmora_send_19_11(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_11.send(a, b, c); }
-int velmora_send_19_12(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_12.send(a, b, c); }
-int velmora_send_19_13(int32_t a, int32_t b) { return velmora::table::send_19_13.send(a, b); }
-int velmora_send_19_15(int32_t a, int32_t b, int32_t c, int32_t d) { return velmora::table::send_19_15.send(a, b, c, d); }
-int velmora_send_19_18(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_18.send(a, b, c); }
-int velmora_send_19_19(int32_t a, int32_t b) { return velmora::table::send_19_19.send(a, b); }
+int velmora_send_19_8(int32_t a, int32_t b, int32_t c, int32_t d) { return table::send_19_8.send(a, b, c, d); }
+int velmora_send_19_10(int32_t a, int32_t b, int32_t c) { return table::send_19_10.send(a, b, c); }
+int velmora_send_19_11(int32_t a, int32_t b, int32_t c) { return table::send_19_11.send(a, b, c); }
+int velmora_send_19_12(int32_t a, int32_t b, int32_t c) { return table::send_19_12.send(a, b, c); }
+int velmora_send_19_13(int32_t a, int32_t b) { return table::send_19_13.send(a, b); }
+int velmora_send_19_15(int32_t a, int32_t b, int32_t c, int32_t d) { return table::send_19_15.send(a, b, c, d); }
+int velmora_send_19_18(int32_t a, int32_t b, int32_t c) { return table::send_19_18.send(a, b, c); }
+int velmora_send_19_19(int32_t a, int32_t b) { return table::send_19_19.send(a, b); }
 int velmora_send_19_22(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
-    return velmora::table::send_19_22.send(a, b, c, d, e, f);
+    return table::send_19_22.send(a, b, c, d, e, f);
 }
-int velmora_send_19_23(int32_t a, int32_t b, int32_t c) { return velmora::table::send_19_23.send(a, b, c); }
+int velmora_send_19_23(int32_t a, int32_t b, int32_t c) { return table::send_19_23.send(a, b, c); }
 int velmora_send_19_24(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
-    return velmora::table::send_19_24.send(a, b, c, d, e, f);
+    return table::send_19_24.send(a, b, c, d, e, f);
 }

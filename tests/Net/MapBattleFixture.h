@@ -4,6 +4,7 @@
 // server that records what the client sends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,25 @@ namespace mapfixture {
 constexpr int kMapId = 12;
 constexpr int kLine = 2;
 constexpr int kMeId = 1;
+
+// Lets `allowed` blocks of the tracked allocator through, then fails every one, while
+// installed; counts the blocks asked for.
+struct FailingHeap {
+    static inline int left = 0;
+    static inline int asked = 0;
+    static void* alloc(size_t n) {
+        ++asked;
+        return left-- > 0 ? std::malloc(n) : nullptr;
+    }
+    VelmoraHeapAlloc previous;
+    explicit FailingHeap(int allowed) : previous(velmora_setHeapAllocator(&alloc)) {
+        left = allowed;
+        asked = 0;
+    }
+    ~FailingHeap() { velmora_setHeapAllocator(previous); }
+    FailingHeap(const FailingHeap&) = delete;
+    FailingHeap& operator=(const FailingHeap&) = delete;
+};
 
 inline int parse(unsigned short code, const std::string& body) {
     return velmora_msgParse(code, body.data(), static_cast<long>(body.size()));

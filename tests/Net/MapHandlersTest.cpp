@@ -83,6 +83,7 @@ TEST(MapBattleHandlersShortening, PathEndsBehindTheLeaderAlongThePath) {
         {"straight 150 px, place 2: no move", 2, {0, 0}, {{150, 0}}, {}},
         {"p0 to p1 100 px, place 1: 80 before p1", 1, {0, 0}, {{50, 0}, {150, 0}}, {{50, 0}, {70, 0}}},
         {"end exactly the distance away from the role", 1, {0, 0}, {{80, 0}}, {{0, 0}}},
+        {"a segment exactly the distance long", 1, {0, 0}, {{100, 0}, {180, 0}}, {{100, 0}, {100, 0}}},
         {"only the role's own leg is long enough", 1, {0, 0}, {{200, 0}, {230, 0}}, {{150, 0}}},
         {"zero-length segments are passed over", 1, {0, 0}, {{0, 100}, {0, 200}, {0, 200}}, {{0, 100}, {0, 120}}},
         {"leftward", 1, {400, 0}, {{300, 0}, {200, 0}}, {{300, 0}, {280, 0}}},

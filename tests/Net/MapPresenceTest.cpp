@@ -38,40 +38,9 @@ std::string area(int map, int line, int gone, const std::string& goneIds, int ad
         .u8(newNpcs).raw(npcs);
 }
 
-// Counts the blocks handed out by the tracked allocator while installed.
-struct CountingHeap {
-    static inline int blocks = 0;
-    static void* alloc(size_t n) {
-        ++blocks;
-        return std::malloc(n);
-    }
-    VelmoraHeapAlloc previous;
-    CountingHeap() : previous(velmora_setHeapAllocator(&alloc)) { blocks = 0; }
-    ~CountingHeap() { velmora_setHeapAllocator(previous); }
-};
-
 class MapPresence : public mapfixture::OnMap {};
 class MapPresenceOnline : public mapfixture::OnMapOnline {};
 } // namespace
-
-TEST_F(MapPresenceOnline, SendersWriteTheirFieldsInWireOrder) {
-    struct Case {
-        const char* name;
-        int (*send)();
-        std::string frame;
-    } cases[] = {
-        {"position upload", [] { return velmora_send_2_1(77, -5, 600); },
-         WireBytes().i32(19).u16(0x1101).i32(kMapId).u8(kLine).i32(77).i32(-5).i32(600)},
-        {"question about a role", [] { return velmora_send_2_3(1, 9); },
-         WireBytes().i32(15).u16(0x1103).i32(kMapId).u8(kLine).i32(1).i32(9)},
-        {"step report", [] { return velmora_send_2_9(33, -1, 7); },
-         WireBytes().i32(11).u16(0x110D).i32(33).u8(-1).i32(7)},
-    };
-    for (auto& c : cases) EXPECT_EQ(c.send(), 0) << c.name;
-    auto frames = framesAfter(0, std::size(cases));
-    ASSERT_EQ(frames.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(frames[i] == cases[i].frame) << cases[i].name;
-}
 
 TEST_F(MapPresenceOnline, PositionAndQuestionNeedALoadedMapTheStepReportDoesNot) {
     scene.reset();
@@ -100,22 +69,22 @@ TEST_F(MapPresence, MovesAndAreaUpdatesOfAnotherPlaceAllocateNothing) {
          area(kMapId, kLine + 1, 1, WireBytes().i32(3), 0, "", 0, "", 0, "", 0, "")},
     };
     for (auto& c : cases) {
-        CountingHeap heap;
+        mapfixture::FailingHeap heap(1 << 20);
         Velmora_Protocal_2_2 m{};
         Velmora_Protocal_2_8 a{};
         EXPECT_EQ(velmora_receive_2_2(c.moves.data(), static_cast<long>(c.moves.size()), &m), -1) << c.name;
         EXPECT_EQ(velmora_receive_2_8(c.area.data(), static_cast<long>(c.area.size()), &a), -1) << c.name;
-        EXPECT_EQ(CountingHeap::blocks, 0) << c.name;
+        EXPECT_EQ(mapfixture::FailingHeap::asked, 0) << c.name;
         EXPECT_EQ(m.entries, nullptr);
         EXPECT_EQ(a.goneRoleIds, nullptr);
     }
 
     eng::RefPtr<GameScene> bare = GameScene::create();  // no map loaded: nothing is read at all
-    CountingHeap heap;
+    mapfixture::FailingHeap heap(1 << 20);
     Velmora_Protocal_2_2 m{};
     std::string body = moves(kMapId, kLine, 1, entry);
     EXPECT_EQ(velmora_receive_2_2(body.data(), static_cast<long>(body.size()), &m), -1);
-    EXPECT_EQ(CountingHeap::blocks, 0);
+    EXPECT_EQ(mapfixture::FailingHeap::asked, 0);
 }
 
 TEST_F(MapPresence, MovesDecodeEveryFieldEmptyLooksAsEmptyTexts) {
@@ -231,7 +200,7 @@ TEST_F(MapPresence, CountsBeyondTheBodyAllocateNothing) {
         {"120 new NPCs in 20 bytes", area(kMapId, kLine, 0, "", 0, "", 0, "", 0, "", 120, std::string(20, '\0')), false},
     };
     for (auto& c : cases) {
-        CountingHeap heap;
+        mapfixture::FailingHeap heap(1 << 20);
         if (c.moves) {
             Velmora_Protocal_2_2 r{};
             EXPECT_EQ(velmora_receive_2_2(c.body.data(), static_cast<long>(c.body.size()), &r), -1) << c.name;
@@ -239,6 +208,6 @@ TEST_F(MapPresence, CountsBeyondTheBodyAllocateNothing) {
             Velmora_Protocal_2_8 r{};
             EXPECT_EQ(velmora_receive_2_8(c.body.data(), static_cast<long>(c.body.size()), &r), -1) << c.name;
         }
-        EXPECT_EQ(CountingHeap::blocks, 0) << c.name;
+        EXPECT_EQ(mapfixture::FailingHeap::asked, 0) << c.name;
     }
 }

@@ -14,13 +14,21 @@
 #include "Net/NetManager.h"
 #include "Net/VelmoraMessages.h"
 #include "Net/velmora_account.h"
+#include "Net/velmora_battle.h"
+#include "Net/velmora_item.h"
+#include "Net/velmora_map.h"
+#include "Net/velmora_npc.h"
+#include "Net/velmora_reserved.h"
 #include "Net/velmora_login.h"
 #include "Net/velmora_protocal.h"
 #include "Net/velmora_update.h"
+#include "Scene/GameScene.h"
+#include "Scene/GameSceneMapLayer.h"
 #include "eng/TempRoots.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
+#include "tests/Net/SocialSenderRows.h"
 
 using support::WireBytes;
 
@@ -91,6 +99,15 @@ int sent(void (*f)()) {
 }
 
 const int32_t kValues[] = {5, -6};
+const int32_t kTwoValues[] = {7, -8};
+const uint8_t kFifteen[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF};
+
+// The position messages go out only for a loaded map: map 12 on line 2.
+int withMap() {
+    GlobalData::setCurLine(2);
+    GameScene::create()->getMapLayer()->initWithParam(12, 1005, 0, 0, nullptr, 0, 0, nullptr);
+    return 0;
+}
 const std::string kHan = "\xe4\xb8\xad";  // one three-byte character
 
 std::vector<SendCase> sendCases() {
@@ -129,6 +146,126 @@ std::vector<SendCase> sendCases() {
         {0x1057, "random name", [] { return velmora_send_1_40("ab"); },
          WireBytes().i32(8).u16(0x1057).u16(0).str16("ab")},
         {0x105D, "story over", [] { return velmora_send_1_44(7); }, WireBytes().i32(6).u16(0x105D).i32(7)},
+        {0x1101, "position upload", [] { return withMap(), velmora_send_2_1(77, -5, 600); },
+         WireBytes().i32(19).u16(0x1101).i32(12).u8(2).i32(77).i32(-5).i32(600)},
+        {0x1103, "question about a role", [] { return withMap(), velmora_send_2_3(1, 9); },
+         WireBytes().i32(15).u16(0x1103).i32(12).u8(2).i32(1).i32(9)},
+        {0x110D, "step report", [] { return velmora_send_2_9(33, -1, 7); },
+         WireBytes().i32(11).u16(0x110D).i32(33).u8(-1).i32(7)},
+        {0x1203, "command", [] { return velmora_send_3_2(900, 255, 15, 50, -1, 120); },
+         WireBytes().i32(14).u16(0x1203).i32(900).u8(255).u8(15).u8(50).u8(-1).i32(120)},
+        {0x1209, "chat", [] { return velmora_send_3_5(900, 15, 3, 2, "hi"); },
+         WireBytes().i32(12).u16(0x1209).i32(900).u8(15).u8(3).str16("hi")},
+        {0x1209, "empty chat is 8 bytes of body", [] { return velmora_send_3_5(900, 15, 5, 0, ""); },
+         WireBytes().i32(10).u16(0x1209).i32(900).u8(15).u8(5).u16(0)},
+        {0x120B, "call a pet, with the hall word", [] { return velmora_send_3_6(900, 3, 15, 1); },
+         WireBytes().i32(14).u16(0x120B).u16(0).i32(900).u8(3).u8(15).i32(1)},
+        {0x120F, "battle played", [] { return velmora_send_3_8(1); },
+         WireBytes().i32(6).u16(0x120F).i32(1)},
+        {0x1211, "two values", [] { return velmora_send_3_9(-1, 2); },
+         WireBytes().i32(10).u16(0x1211).i32(-1).i32(2)},
+        {0x1213, "round done", [] { return velmora_send_3_10(900, 200, 1); },
+         WireBytes().i32(11).u16(0x1213).i32(900).u8(200).i32(1)},
+        {0x121B, "heartbeat", [] { return velmora_send_3_14(1, 900, 7); },
+         WireBytes().i32(11).u16(0x121B).i32(1).i32(900).u8(7)},
+        {0x1301, "talk to an NPC", [] { return velmora_send_4_1(1, 77); },
+         WireBytes().i32(12).u16(0x1301).u16(0).i32(1).i32(77)},
+        {0x1307, "4-4", [] { return velmora_send_4_4(5); },
+         WireBytes().i32(8).u16(0x1307).u16(0).i32(5)},
+        {0x1309, "4-5", [] { return velmora_send_4_5(5, 6); },
+         WireBytes().i32(12).u16(0x1309).u16(0).i32(5).i32(6)},
+        {0x130B, "4-6", [] { return velmora_send_4_6(5, 6); },
+         WireBytes().i32(12).u16(0x130B).u16(0).i32(5).i32(6)},
+        {0x1313, "4-10", [] { return velmora_send_4_10(5, 6); },
+         WireBytes().i32(12).u16(0x1313).u16(0).i32(5).i32(6)},
+        {0x1319, "4-13 without the hall word", [] { return velmora_send_4_13(5); },
+         WireBytes().i32(6).u16(0x1319).i32(5)},
+        {0x131D, "4-15", [] { return velmora_send_4_15(5); },
+         WireBytes().i32(8).u16(0x131D).u16(0).i32(5)},
+        {0x140B, "use an item", [] { return velmora_send_5_6(1, 120); },
+         WireBytes().i32(12).u16(0x140B).u16(0).i32(1).i32(120)},
+        {0x140D, "5-7", [] { return velmora_send_5_7(1, 2); },
+         WireBytes().i32(12).u16(0x140D).u16(0).i32(1).i32(2)},
+        {0x1413, "pet button", [] { return velmora_send_5_10(1); },
+         WireBytes().i32(12).u16(0x1413).u16(0).i32(1).i32(0)},
+        {0x1415, "5-11", [] { return velmora_send_5_11(1, 2, 3); },
+         WireBytes().i32(16).u16(0x1415).u16(0).i32(1).i32(2).i32(3)},
+        {0x1419, "5-13", [] { return velmora_send_5_13(1, 2, -3, 4); },
+         WireBytes().i32(17).u16(0x1419).u16(0).i32(1).i32(2).u8(-3).i32(4)},
+        {0x141B, "5-14", [] { return velmora_send_5_14(1, 2); },
+         WireBytes().i32(12).u16(0x141B).u16(0).i32(1).i32(2)},
+        {0x1425, "5-19", [] { return velmora_send_5_19(1, 2, 3, "abc"); },
+         WireBytes().i32(16).u16(0x1425).u16(0).i32(1).i32(2).str8("abc")},
+        {0x1427, "5-20", [] { return velmora_send_5_20(1, 2); },
+         WireBytes().i32(12).u16(0x1427).u16(0).i32(1).i32(2)},
+        {0x1429, "5-21", [] { return velmora_send_5_21(1); },
+         WireBytes().i32(8).u16(0x1429).u16(0).i32(1)},
+        {0x1437, "5-28", [] { return velmora_send_5_28(1); },
+         WireBytes().i32(8).u16(0x1437).u16(0).i32(1)},
+        {0x1439, "5-29", [] { return velmora_send_5_29(1); },
+         WireBytes().i32(8).u16(0x1439).u16(0).i32(1)},
+        {0x143B, "feed 7 and 9 on grid 120", [] { return velmora_send_5_30(1, 7, 9, 120); },
+         WireBytes().i32(20).u16(0x143B).u16(0).i32(1).i32(7).i32(120).i32(9)},
+        {0x143F, "5-32", [] { return velmora_send_5_32(1, 2); },
+         WireBytes().i32(12).u16(0x143F).u16(0).i32(1).i32(2)},
+        {0x1441, "5-33", [] { return velmora_send_5_33(1, 2, 3); },
+         WireBytes().i32(16).u16(0x1441).u16(0).i32(1).i32(2).i32(3)},
+        {0x1443, "sort the bag", [] { return velmora_send_5_34(1, 100, 159); },
+         WireBytes().i32(16).u16(0x1443).u16(0).i32(1).i32(100).i32(159)},
+        {0x1601, "7-1", [] { return velmora_send_7_1(1, 2); },
+         WireBytes().i32(12).u16(0x1601).u16(0).i32(1).i32(2)},
+        {0x1613, "7-10 with bytes", [] { return velmora_send_7_10(1, 2, kFifteen); },
+         WireBytes().i32(27).u16(0x1613).u16(0).i32(1).i32(2).raw(std::string(reinterpret_cast<const char*>(kFifteen), 15))},
+        {0x1613, "7-10 without bytes: 15 zero bytes", [] { return velmora_send_7_10(1, 2, nullptr); },
+         WireBytes().i32(27).u16(0x1613).u16(0).i32(1).i32(2).raw(std::string(15, '\0'))},
+        {0x161F, "7-16", [] { return velmora_send_7_16(1, 2, 3, 4); },
+         WireBytes().i32(18).u16(0x161F).i32(1).i32(2).i32(3).i32(4)},
+        {0x1627, "7-20", [] { return velmora_send_7_20(1, 2, 3); },
+         WireBytes().i32(16).u16(0x1627).u16(0).i32(1).i32(2).i32(3)},
+        {0x162B, "7-22", [] { return velmora_send_7_22(1, 2, 3); },
+         WireBytes().i32(14).u16(0x162B).i32(1).i32(2).i32(3)},
+        {0x162D, "7-23", [] { return velmora_send_7_23(1, 2); },
+         WireBytes().i32(12).u16(0x162D).u16(0).i32(1).i32(2)},
+        {0x1701, "8-1", [] { return velmora_send_8_1(1); },
+         WireBytes().i32(8).u16(0x1701).u16(0).i32(1)},
+        {0x1817, "9-12", [] { return velmora_send_9_12(1, 2); },
+         WireBytes().i32(12).u16(0x1817).u16(0).i32(1).i32(2)},
+        {0x1B1F, "deposit one", [] { return velmora_send_12_17(1, 120, "1"); },
+         WireBytes().i32(15).u16(0x1B1F).u16(0).i32(1).i32(120).u16(1).u8(0x31)},
+        {0x1B23, "12-19 without the hall word", [] { return velmora_send_12_19(0xFFFFFFFFu, 2, 3); },
+         WireBytes().i32(14).u16(0x1B23).i32(-1).i32(2).i32(3)},
+        {0x1B27, "12-21", [] { return velmora_send_12_21(1, 2); },
+         WireBytes().i32(12).u16(0x1B27).u16(0).i32(1).i32(2)},
+        {0x1B29, "12-22", [] { return velmora_send_12_22(1, 2); },
+         WireBytes().i32(12).u16(0x1B29).u16(0).i32(1).i32(2)},
+        {0x1B2D, "12-24", [] { return velmora_send_12_24(1, 2); },
+         WireBytes().i32(12).u16(0x1B2D).u16(0).i32(1).i32(2)},
+        {0x1B31, "12-26", [] { return velmora_send_12_26(1); },
+         WireBytes().i32(8).u16(0x1B31).u16(0).i32(1)},
+        {0x1D17, "14-12 with two values", [] { return velmora_send_14_12(1, 2, 2, kTwoValues); },
+         WireBytes().i32(24).u16(0x1D17).u16(0).i32(1).i32(2).i32(2).i32(7).i32(-8)},
+        {0x1D17, "14-12 with none", [] { return velmora_send_14_12(1, 2, 0, nullptr); },
+         WireBytes().i32(16).u16(0x1D17).u16(0).i32(1).i32(2).i32(0)},
+        {0x2003, "17-2", [] { return velmora_send_17_2(1, 2); },
+         WireBytes().i32(10).u16(0x2003).i32(1).i32(2)},
+        {0x2005, "17-3", [] { return velmora_send_17_3(1, 2, 3, 4); },
+         WireBytes().i32(18).u16(0x2005).i32(1).i32(2).i32(3).i32(4)},
+        {0x2007, "17-4", [] { return velmora_send_17_4(1, 2); },
+         WireBytes().i32(12).u16(0x2007).u16(0).i32(1).i32(2)},
+        {0x2101, "18-1", [] { return velmora_send_18_1(1, 2, 3, 4); },
+         WireBytes().i32(20).u16(0x2101).u16(0).i32(1).i32(2).i32(3).i32(4)},
+        {0x2105, "18-3", [] { return velmora_send_18_3(1, 2, 3); },
+         WireBytes().i32(16).u16(0x2105).u16(0).i32(1).i32(2).i32(3)},
+        {0x2107, "18-4", [] { return velmora_send_18_4(1, 2, 3); },
+         WireBytes().i32(16).u16(0x2107).u16(0).i32(1).i32(2).i32(3)},
+        {0x2109, "18-5", [] { return velmora_send_18_5(1, 2, 3); },
+         WireBytes().i32(16).u16(0x2109).u16(0).i32(1).i32(2).i32(3)},
+        {0x210B, "18-6", [] { return velmora_send_18_6(1); },
+         WireBytes().i32(8).u16(0x210B).u16(0).i32(1)},
+        {0x210D, "18-7", [] { return velmora_send_18_7(1); },
+         WireBytes().i32(8).u16(0x210D).u16(0).i32(1)},
+        {0x210F, "18-8", [] { return velmora_send_18_8(1, 2); },
+         WireBytes().i32(12).u16(0x210F).u16(0).i32(1).i32(2)},
         {0x2501, "text", [] { return velmora_send_22_1("ab"); }, WireBytes().i32(6).u16(0x2501).str16("ab")},
     };
 }
@@ -155,6 +292,17 @@ std::string sampleFrame(const velmora::MessageInfo& r) {
     if (r.hallWord) frame.u16(0);
     return frame.raw(b).str();
 }
+// The social, shop and gang families' requests: their rows and golden bodies.
+std::vector<SendCase> allSendCases() {
+    std::vector<SendCase> cases = sendCases();
+    for (const socialrows::Row& r : socialrows::rows()) {
+        std::string head = WireBytes().u16(static_cast<int>(r.code)).str() + (r.hallWord ? std::string(2, '\0') : "");
+        std::string frame = WireBytes().i32(static_cast<int64_t>(head.size() + r.body.size())).str() + head + r.body;
+        auto send = r.send;
+        cases.push_back({r.code, r.name, [send] { return socialrows::withSocialRole(send); }, frame});
+    }
+    return cases;
+}
 } // namespace
 
 TEST_F(MessageTableOnline, EveryRowSendsTheFrameOfItsFormat) {
@@ -167,7 +315,7 @@ TEST_F(MessageTableOnline, EveryRowSendsTheFrameOfItsFormat) {
 }
 
 TEST_F(MessageTableOnline, NamedSendersPutOutTheirFrames) {
-    auto cases = sendCases();
+    auto cases = allSendCases();
     for (const SendCase& c : cases) EXPECT_EQ(c.send(), 0) << c.what;
     ASSERT_TRUE(peer.waitForFrames(cases.size()));
     auto frames = peer.frames();

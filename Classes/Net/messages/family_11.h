@@ -5,10 +5,10 @@
 namespace velmora::table {
 
 //  row                                   code    hall word     format        argument names, wire order
-inline constexpr Message<0x1A01, HallWord::no, ">ibiBp"> send_11_1{"mapId", "curLine", "roleId", "text"};
-inline constexpr Message<0x1A03, HallWord::no, ">iihp"> send_11_2{"channel", "roleId", "text"};
-inline constexpr Message<0x1A09, HallWord::no, ">ibp"> send_11_5{"roleId", "text"};
-inline constexpr Message<0x1A15, HallWord::no, ">ibiiip"> send_11_7{"curMapId", "curLine", "roleId", "channel", "voice"};
+inline constexpr Message<0x1A01, HallWord::no,  ">ibiBp"> send_11_1{"mapId", "line", "roleId", "text"};
+inline constexpr Message<0x1A03, HallWord::no,  ">iihp"> send_11_2{"channel", "roleId", "text"};
+inline constexpr Message<0x1A09, HallWord::no,  ">ibp"> send_11_5{"roleId", "text"};
+inline constexpr Message<0x1A15, HallWord::no,  ">ibiiip"> send_11_7{"mapId", "line", "roleId", "channel", "voice"};
 
 inline constexpr MessageInfo kFamily11[] = {
     VELMORA_ROW(send_11_1),
