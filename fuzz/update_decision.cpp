@@ -8,6 +8,7 @@
 #include "Net/NetManager.h"
 #include "Net/velmora_update.h"
 #include "Scene/MainSceneLayer.h"
+#include "Scene/MyAssetsManager.h"
 #include "eng/Director.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::vector<NetAddress> notFound(const char*, unsigned) { return {}; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::setUpOnce();
     NetManager::setResolver(notFound);  // nothing leaves the machine
+    MyAssetsManager::transfersAllowed = false;
     if (size < 2) return 0;
     eng::Director::getInstance()->runWithScene(MainSceneLayer::scene());
     std::string body;
@@ -33,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string copy(body);
     update_receive_1(copy.data(), static_cast<long>(copy.size()));
+    // A refused download reports through the main-thread queue, and only then lets go of
+    // its manager.
+    for (int i = 0; i < 10 && MyAssetsManager::activeDownloads() > 0; ++i) eng::Director::getInstance()->step(0);
     NetManager::g_close();
     fuzzsupport::endInput();
     return 0;

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 int64_t MyAssetsManager::maxPackageBytes = int64_t{1} << 30;
 int MyAssetsManager::stallSeconds = 5;
+bool MyAssetsManager::transfersAllowed = true;
 
 namespace {
 std::atomic<int> g_active{0};
@@ -167,6 +168,10 @@ void MyAssetsManager::update() {
     }
     if (!isHttpUrl(packageUrl)) {
         failEarly(ERROR_DOWNLOAD, "package url is not http or https, refused");
+        return;
+    }
+    if (!transfersAllowed) {
+        failEarly(ERROR_DOWNLOAD, "downloads are switched off");
         return;
     }
     if (!md5.empty() && !Md5::isHexDigest(md5)) {

@@ -47,6 +47,9 @@ public:
     // Limits of a transfer; tests shorten them.
     static int64_t maxPackageBytes;  // 1 GiB: a longer body aborts the transfer
     static int stallSeconds;         // slower than 1 byte/s for this long aborts it (5)
+    // Off, every update fails at once as a download error: for fuzzing the update
+    // decision, whose package URLs must not reach the network.
+    static bool transfersAllowed;
 
     // Not autoreleased; the update decision autoreleases it.
     MyAssetsManager(const std::string& storagePath, const std::string& packageUrl, int version);

@@ -53,3 +53,41 @@ TEST(ServerHost, CommandLineThenEnvironmentThenSettingsThenDefault) {
     EXPECT_EQ(ServerHost::kUpdatePort, 8999);
     EXPECT_EQ(ServerHost::kLoginPort, 8000);
 }
+
+TEST(ServerHost, PortsFromTheCommandLineTheEnvironmentTheSettingsOrTheDefaults) {
+    eng::TempRoots roots;
+    struct Case {
+        const char* name;
+        int flagUpdate, flagLogin;
+        const char* envUpdate;  // null: unset
+        const char* envLogin;
+        int setUpdate, setLogin;
+        int update, login;
+        bool logged;
+    } cases[] = {
+        {"nothing set", 0, 0, nullptr, nullptr, 0, 0, 8999, 8000, false},
+        {"settings", 0, 0, nullptr, nullptr, 7001, 7002, 7001, 7002, false},
+        {"environment over settings", 0, 0, "6001", "6002", 7001, 7002, 6001, 6002, false},
+        {"command line over all", 5001, 5002, "6001", "6002", 7001, 7002, 5001, 5002, false},
+        {"not a number falls through", 0, 0, "80a", "", 7001, 0, 7001, 8000, true},
+        {"out of range falls through", 0, 0, "70000", "0", 0, 0, 8999, 8000, true},
+        {"a bad setting falls to the default", 0, 0, nullptr, nullptr, 65536, -4, 8999, 8000, true},
+        {"a bad command line falls through", 70000, -1, "6001", nullptr, 0, 0, 6001, 8000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::LogCapture log;
+        ServerHost::setCommandLinePorts(c.flagUpdate, c.flagLogin);
+        c.envUpdate ? setenv(ServerHost::kUpdatePortEnv, c.envUpdate, 1) : unsetenv(ServerHost::kUpdatePortEnv);
+        c.envLogin ? setenv(ServerHost::kLoginPortEnv, c.envLogin, 1) : unsetenv(ServerHost::kLoginPortEnv);
+        auto* ud = eng::UserDefault::getInstance();
+        ud->setIntegerForKey(ServerHost::kUpdatePortKey, c.setUpdate);
+        ud->setIntegerForKey(ServerHost::kLoginPortKey, c.setLogin);
+        EXPECT_EQ(ServerHost::updatePort(), c.update);
+        EXPECT_EQ(ServerHost::loginPort(), c.login);
+        EXPECT_EQ(log.contains("is not a port, ignored"), c.logged);
+    }
+    ServerHost::setCommandLinePorts(0, 0);
+    unsetenv(ServerHost::kUpdatePortEnv);
+    unsetenv(ServerHost::kLoginPortEnv);
+}

@@ -103,7 +103,7 @@ TEST_F(NpcOptionWindow, CellsHoldDividerHiddenMarkAndText) {
         eng::Node* divider = cell->getChildByTag(Tlv_Npclist::kDividerTag);
         ASSERT_NE(divider, nullptr);
         EXPECT_TRUE(picture(divider).ends_with("gui/bg_div.png"));
-        EXPECT_EQ(placed(divider), eng::Rect(0, 0, 270, 64)) << "the cell's width, the picture's height";
+        EXPECT_EQ(placed(divider), eng::Rect(0, 0, 270, 2)) << "the cell's width, the picture's height";
         eng::Node* mark = cell->getChildByTag(Tlv_Npclist::kMarkTag);
         ASSERT_NE(mark, nullptr);
         EXPECT_TRUE(picture(mark).ends_with("gui/listitem_sel.png"));

@@ -243,3 +243,25 @@ TEST_F(RichEdit, PlayersTextShowsNoLinks) {
     EXPECT_FALSE(box->getDisplay()->areLinksAllowed());
     EXPECT_TRUE(box->getDisplay()->getLinks().empty());
 }
+
+TEST_F(RichEdit, KeyboardMovesTheNearestLayerAboveTheBoxNotAPlainNodeBetween) {
+    eng::Node* holder = eng::Node::create();
+    holder->setPosition(0, 20);
+    layer->addChild(holder);
+    QNRichEdit* inner = QNRichEdit::create(eng::Size(100, 30));
+    inner->setPosition(400, 0);  // world y 20..50
+    holder->addChild(inner);
+    eng::Node* sibling = eng::Node::create();
+    holder->addChild(sibling);
+    box->setVisible(false);
+    box->setPosition(100, 500);  // out of the keyboard's way
+    ime().keyboardWillShow({0, 0, 960, 100});
+    // Both boxes ask; only the inner one is covered: the layer's children move up by 80.
+    EXPECT_EQ(holder->getPosition(), eng::Vec2(0, 100));
+    EXPECT_EQ(other->getPosition(), eng::Vec2(10, 380));
+    EXPECT_EQ(inner->getPosition(), eng::Vec2(400, 0));
+    EXPECT_EQ(sibling->getPosition(), eng::Vec2(0, 0));
+    ime().keyboardWillHide();
+    EXPECT_EQ(holder->getPosition(), eng::Vec2(0, 20));
+    EXPECT_EQ(other->getPosition(), eng::Vec2(10, 300));
+}
