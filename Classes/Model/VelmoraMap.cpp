@@ -207,7 +207,7 @@ bool VelmoraMap::tileObstructs(int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
 
 bool VelmoraMap::isCanThroughEx(bool canFly, int x0, int y0, int x1, int y1) const {
     if (canFly) return true;
-    if (!grid_) return false;
+    if (!grid_ || outsideMap(x0, y0, x1, y1)) return false;
     int c0, r0, c1, r1;
     pixel2tileIndex(x0, y0, &c0, &r0);
     pixel2tileIndex(x1, y1, &c1, &r1);
@@ -223,7 +223,7 @@ bool VelmoraMap::isCanThroughEx(bool canFly, int x0, int y0, int x1, int y1) con
 // line can reach (widened by one on each side against rounding) get the exact corner test.
 bool VelmoraMap::isCanThrough(bool canFly, int x0, int y0, int x1, int y1) const {
     if (canFly) return true;
-    if (!grid_) return false;
+    if (!grid_ || outsideMap(x0, y0, x1, y1)) return false;
     int c0, r0, c1, r1;
     pixel2tileIndex(x0, y0, &c0, &r0);
     pixel2tileIndex(x1, y1, &c1, &r1);
@@ -281,32 +281,57 @@ PathPointSt* VelmoraMap::getPointByPos(int column, int row) const {
     return nullptr;
 }
 
-// Rings of growing radius around the pixel's tile; only each ring's border is new (inner
-// offsets name cells an earlier ring already refused), so a tap deep in a blocked area
-// costs O(r^2) and a grid with nothing acceptable answers at once.
+// Rings of growing radius around the pixel's tile, first acceptable cell in scan order
+// (column offsets outer, row offsets inner). Only each ring's border is new (inner offsets
+// name cells an earlier ring already refused), and offsets that the clamp at the grid's
+// edge folds onto the cell just tested are skipped, so a tap deep in a blocked area costs
+// O(r^2) and a grid with nothing acceptable answers at once. A pixel left of or above the
+// map is taken at the map's edge, as one beyond its right or bottom edge is.
 PathPointSt* VelmoraMap::nearest(int x, int y, bool acceptShaded) {
     if (!grid_) return nullptr;
     int c0, r0;
     pixel2tileIndex(x, y, &c0, &r0);
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
     const int32_t own = cell(c0, r0);
     const bool ownOk = own == 0 || (acceptShaded && own == 2);
     const long candidates = (acceptShaded ? walkableCells_ : freeCells_) - (ownOk ? 1 : 0);
     if (candidates <= 0) return nullptr;
     auto ok = [&](int c, int r) {
+        if (c == c0 && r == r0) return false;
         const int32_t v = grid_[r * columns_ + c];
         return v == 0 || (acceptShaded && v == 2);
     };
+    auto row = [&](int k) { return static_cast<int>(std::clamp<int64_t>(int64_t{r0} + k, 0, rows_ - 1)); };
+    // Rows r0 + from .. r0 + to of the column, ascending, each distinct row once.
+    auto scan = [&](int c, int from, int to, int* found) {
+        int last = -1;
+        for (int k = from; k <= to; ++k) {
+            const int r = row(k);
+            if (r == last) continue;
+            last = r;
+            if (ok(c, r)) {
+                *found = r;
+                return true;
+            }
+        }
+        return false;
+    };
     const int limit = std::max(columns_, rows_);
     for (int i = 1; i < limit; ++i) {
+        int previous = -1;
         for (int j = -i; j <= i; ++j) {
-            const bool edgeColumn = j == -i || j == i;
-            const int step = edgeColumn ? 1 : 2 * i;
-            for (int k = -i; k <= i; k += step) {
-                const int c = static_cast<int>(std::clamp<int64_t>(int64_t{c0} + j, 0, columns_ - 1));
-                const int r = static_cast<int>(std::clamp<int64_t>(int64_t{r0} + k, 0, rows_ - 1));
-                if (c == c0 && r == r0) continue;
-                if (ok(c, r)) return newNode(c, r);
+            const int c = static_cast<int>(std::clamp<int64_t>(int64_t{c0} + j, 0, columns_ - 1));
+            const bool edge = j == -i || j == i;
+            int r = -1;
+            if (c == previous) {
+                // The clamp folded this offset onto the column just tested: only the right
+                // edge adds the rows between the ring's top and bottom.
+                if (j == i && i > 1 && scan(c, -i + 1, i - 1, &r)) return newNode(c, r);
+                continue;
             }
+            previous = c;
+            if (edge ? scan(c, -i, i, &r) : (scan(c, -i, -i, &r) || scan(c, i, i, &r))) return newNode(c, r);
         }
     }
     return nullptr;

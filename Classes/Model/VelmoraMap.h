@@ -49,8 +49,8 @@ public:
     bool isBlock(bool canFly, int x, int y);
     // Which side of the line (a, b) -> (c, d) the point (e, f) lies on, in 64 bits.
     static int64_t getSideOnLine(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f);
-    // Line of sight from (x0, y0) to (x1, y1): false without a grid; the start's own tile
-    // is skipped, the target's tested; a tile not 0 or 2 obstructs unless the infinite line
+    // Line of sight from (x0, y0) to (x1, y1): false without a grid or with a negative
+    // coordinate; the start's own tile is skipped, the target's tested; a tile not 0 or 2 obstructs unless the infinite line
     // passes strictly beside all its corners. isCanThrough walks only the tiles the line
     // can touch; isCanThroughEx scans the whole box; they always agree.
     bool isCanThrough(bool canFly, int x0, int y0, int x1, int y1) const;
@@ -123,6 +123,10 @@ private:
         return column >= 0 && row >= 0 && column < columns_ && row < rows_ ? grid_[row * columns_ + column] : 1;
     }
     static bool clearForSight(int32_t v) { return v == 0 || v == 2; }
+    // A point left of or above the map (a negative coordinate) sees nothing and is seen by
+    // nothing: its tile box would reach arbitrarily far outside the grid. Points beyond the
+    // right or bottom edge fall in the last column or row.
+    static bool outsideMap(int x0, int y0, int x1, int y1) { return x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0; }
     bool tileObstructs(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int c, int r) const;
     PathPointSt* newNode(int column, int row);
     PathPointSt* nearest(int x, int y, bool acceptShaded);
