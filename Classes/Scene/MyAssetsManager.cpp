@@ -227,11 +227,12 @@ void MyAssetsManager::assetsManagerDownloadAndUncompress(Job* job) {
         }
     }
     delete job;
+    // The flag goes first: once the release is posted the manager may be gone.
+    downloading = false;
     eng::Director::getInstance()->post([this] {
         --g_active;
         release();
     });
-    downloading = false;
 }
 
 namespace {
