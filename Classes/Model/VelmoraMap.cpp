@@ -207,7 +207,7 @@ bool VelmoraMap::tileObstructs(int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
 
 bool VelmoraMap::isCanThroughEx(bool canFly, int x0, int y0, int x1, int y1) const {
     if (canFly) return true;
-    if (!grid_) return false;
+    if (!grid_ || outsideMap(x0, y0, x1, y1)) return false;
     int c0, r0, c1, r1;
     pixel2tileIndex(x0, y0, &c0, &r0);
     pixel2tileIndex(x1, y1, &c1, &r1);
@@ -223,7 +223,7 @@ bool VelmoraMap::isCanThroughEx(bool canFly, int x0, int y0, int x1, int y1) con
 // line can reach (widened by one on each side against rounding) get the exact corner test.
 bool VelmoraMap::isCanThrough(bool canFly, int x0, int y0, int x1, int y1) const {
     if (canFly) return true;
-    if (!grid_) return false;
+    if (!grid_ || outsideMap(x0, y0, x1, y1)) return false;
     int c0, r0, c1, r1;
     pixel2tileIndex(x0, y0, &c0, &r0);
     pixel2tileIndex(x1, y1, &c1, &r1);
@@ -281,32 +281,57 @@ PathPointSt* VelmoraMap::getPointByPos(int column, int row) const {
     return nullptr;
 }
 
-// Rings of growing radius around the pixel's tile; only each ring's border is new (inner
-// offsets name cells an earlier ring already refused), so a tap deep in a blocked area
-// costs O(r^2) and a grid with nothing acceptable answers at once.
+// Rings of growing radius around the pixel's tile, first acceptable cell in scan order
+// (column offsets outer, row offsets inner). Only each ring's border is new (inner offsets
+// name cells an earlier ring already refused), and offsets that the clamp at the grid's
+// edge folds onto the cell just tested are skipped, so a tap deep in a blocked area costs
+// O(r^2) and a grid with nothing acceptable answers at once. A pixel left of or above the
+// map is taken at the map's edge, as one beyond its right or bottom edge is.
 PathPointSt* VelmoraMap::nearest(int x, int y, bool acceptShaded) {
     if (!grid_) return nullptr;
     int c0, r0;
     pixel2tileIndex(x, y, &c0, &r0);
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
     const int32_t own = cell(c0, r0);
     const bool ownOk = own == 0 || (acceptShaded && own == 2);
     const long candidates = (acceptShaded ? walkableCells_ : freeCells_) - (ownOk ? 1 : 0);
     if (candidates <= 0) return nullptr;
     auto ok = [&](int c, int r) {
+        if (c == c0 && r == r0) return false;
         const int32_t v = grid_[r * columns_ + c];
         return v == 0 || (acceptShaded && v == 2);
     };
+    auto row = [&](int k) { return static_cast<int>(std::clamp<int64_t>(int64_t{r0} + k, 0, rows_ - 1)); };
+    // Rows r0 + from .. r0 + to of the column, ascending, each distinct row once.
+    auto scan = [&](int c, int from, int to, int* found) {
+        int last = -1;
+        for (int k = from; k <= to; ++k) {
+            const int r = row(k);
+            if (r == last) continue;
+            last = r;
+            if (ok(c, r)) {
+                *found = r;
+                return true;
+            }
+        }
+        return false;
+    };
     const int limit = std::max(columns_, rows_);
     for (int i = 1; i < limit; ++i) {
+        int previous = -1;
         for (int j = -i; j <= i; ++j) {
-            const bool edgeColumn = j == -i || j == i;
-            const int step = edgeColumn ? 1 : 2 * i;
-            for (int k = -i; k <= i; k += step) {
-                const int c = static_cast<int>(std::clamp<int64_t>(int64_t{c0} + j, 0, columns_ - 1));
-                const int r = static_cast<int>(std::clamp<int64_t>(int64_t{r0} + k, 0, rows_ - 1));
-                if (c == c0 && r == r0) continue;
-                if (ok(c, r)) return newNode(c, r);
+            const int c = static_cast<int>(std::clamp<int64_t>(int64_t{c0} + j, 0, columns_ - 1));
+            const bool edge = j == -i || j == i;
+            int r = -1;
+            if (c == previous) {
+                // The clamp folded this offset onto the column just tested: only the right
+                // edge adds the rows between the ring's top and bottom.
+                if (j == i && i > 1 && scan(c, -i + 1, i - 1, &r)) return newNode(c, r);
+                continue;
             }
+            previous = c;
+            if (edge ? scan(c, -i, i, &r) : (scan(c, -i, -i, &r) || scan(c, i, i, &r))) return newNode(c, r);
         }
     }
     return nullptr;
@@ -316,53 +341,50 @@ PathPointSt* VelmoraMap::getNearestReachablePoint(int x, int y) { return nearest
 
 PathPointSt* VelmoraMap::getNearestPoint(int x, int y) { return nearest(x, y, true); }
 
-bool VelmoraMap::neighbourClear(int c, int r, int dc, int dr) {
+uint16_t VelmoraMap::neighbourMask(int c, int r) {
     uint16_t& entry = neighbours_[r * columns_ + c];
-    if (!(entry & 0x100)) {
-        uint16_t bits = 0x100;
-        int cx, cy;
-        tileIndex2pixel(c, r, &cx, &cy);
-        for (int i = 0; i < 9; ++i) {
-            const int ddc = i / 3 - 1, ddr = i % 3 - 1;
-            if (ddc == 0 && ddr == 0) continue;
-            int nx, ny;
-            tileIndex2pixel(c + ddc, r + ddr, &nx, &ny);
-            if (isCanThroughEx(false, cx, cy, nx, ny)) bits |= uint16_t(1u << (i < 4 ? i : i - 1));
-        }
-        entry = bits;
+    if (entry & 0x200) return entry;
+    uint16_t bits = 0x200;
+    int cx, cy;
+    tileIndex2pixel(c, r, &cx, &cy);
+    for (int i = 0; i < 9; ++i) {
+        const int ddc = i / 3 - 1, ddr = i % 3 - 1;
+        if (ddc == 0 && ddr == 0) continue;
+        int nx, ny;
+        tileIndex2pixel(c + ddc, r + ddr, &nx, &ny);
+        if (isCanThroughEx(false, cx, cy, nx, ny)) bits |= uint16_t(1u << i);
     }
-    const int i = (dc + 1) * 3 + (dr + 1);
-    return entry & (1u << (i < 4 ? i : i - 1));
+    entry = bits;
+    return entry;
 }
 
 PathPointSt* VelmoraMap::getSmallestUnknowWholeDistancePoint(bool canFly, PathPointSt* current, PathPointSt* goal) {
     if (!grid_ || !current || !goal) return nullptr;
+    const int cc = current->column, cr = current->row;
+    const bool inGrid = cc >= 0 && cr >= 0 && cc < columns_ && cr < rows_;
+    // Which neighbours the current cell's centre sees, bit (dc + 1) * 3 + (dr + 1).
+    const uint16_t sees = canFly ? 0x1FF : inGrid ? neighbourMask(cc, cr) : 0;
     int best = 65535;
     int bestC = 0, bestR = 0;
     bool found = false;
     for (int i = -1; i <= 1; ++i) {
+        const int c = std::clamp(cc + i, 0, columns_ - 1);
         for (int j = -1; j <= 1; ++j) {
-            const int c = std::clamp(current->column + i, 0, columns_ - 1);
-            const int r = std::clamp(current->row + j, 0, rows_ - 1);
-            if (c == current->column && r == current->row) continue;
+            const int r = std::clamp(cr + j, 0, rows_ - 1);
+            if (c == cc && r == cr) continue;
             if (visited(c, r)) continue;
-            if (!canFly) {
-                const bool inGrid = current->column >= 0 && current->row >= 0 && current->column < columns_ &&
-                                    current->row < rows_;
-                bool clear;
-                if (inGrid) {
-                    clear = neighbourClear(current->column, current->row, c - current->column, r - current->row);
-                } else {
-                    int x0, y0, x1, y1;
-                    tileIndex2pixel(current->column, current->row, &x0, &y0);
-                    tileIndex2pixel(c, r, &x1, &y1);
-                    clear = isCanThrough(false, x0, y0, x1, y1);
-                }
-                if (!clear) continue;
+            if (inGrid || canFly) {
+                if (!(sees & (1u << ((c - cc + 1) * 3 + (r - cr + 1))))) continue;
+            } else {
+                int x0, y0, x1, y1;
+                tileIndex2pixel(cc, cr, &x0, &y0);
+                tileIndex2pixel(c, r, &x1, &y1);
+                if (!isCanThrough(false, x0, y0, x1, y1)) continue;
             }
             if (c == goal->column && r == goal->row) return newNode(c, r);
             const int64_t dc = int64_t{c} - goal->column, dr = int64_t{r} - goal->row;
-            const int score = std::abs(i) + std::abs(j) + static_cast<int>(std::sqrt(static_cast<double>(dc * dc + dr * dr)));
+            const int score =
+                std::abs(i) + std::abs(j) + static_cast<int>(std::sqrt(static_cast<double>(dc * dc + dr * dr)));
             if (score < best) {
                 best = score;
                 bestC = c;

@@ -49,8 +49,8 @@ public:
     bool isBlock(bool canFly, int x, int y);
     // Which side of the line (a, b) -> (c, d) the point (e, f) lies on, in 64 bits.
     static int64_t getSideOnLine(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f);
-    // Line of sight from (x0, y0) to (x1, y1): false without a grid; the start's own tile
-    // is skipped, the target's tested; a tile not 0 or 2 obstructs unless the infinite line
+    // Line of sight from (x0, y0) to (x1, y1): false without a grid or with a negative
+    // coordinate; the start's own tile is skipped, the target's tested; a tile not 0 or 2 obstructs unless the infinite line
     // passes strictly beside all its corners. isCanThrough walks only the tiles the line
     // can touch; isCanThroughEx scans the whole box; they always agree.
     bool isCanThrough(bool canFly, int x0, int y0, int x1, int y1) const;
@@ -123,12 +123,16 @@ private:
         return column >= 0 && row >= 0 && column < columns_ && row < rows_ ? grid_[row * columns_ + column] : 1;
     }
     static bool clearForSight(int32_t v) { return v == 0 || v == 2; }
+    // A point left of or above the map (a negative coordinate) sees nothing and is seen by
+    // nothing: its tile box would reach arbitrarily far outside the grid. Points beyond the
+    // right or bottom edge fall in the last column or row.
+    static bool outsideMap(int x0, int y0, int x1, int y1) { return x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0; }
     bool tileObstructs(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int c, int r) const;
     PathPointSt* newNode(int column, int row);
     PathPointSt* nearest(int x, int y, bool acceptShaded);
-    // Whether the centre of (c, r) sees the centre of its neighbour at (c + dc, r + dr),
-    // computed once per cell with the line-of-sight test itself.
-    bool neighbourClear(int c, int r, int dc, int dr);
+    // Which neighbours the centre of (c, r) sees, bit (dc + 1) * 3 + (dr + 1) for the one at
+    // (c + dc, r + dr), computed once per cell with the line-of-sight test itself.
+    uint16_t neighbourMask(int c, int r);
     bool visited(int c, int r) const { return stamps_[r * columns_ + c] == generation_; }
     void markVisited(const PathPointSt* n) { stamps_[n->row * columns_ + n->column] = generation_; }
 
@@ -149,13 +153,13 @@ private:
     long outOfRange_ = 0;
 
     // Search state: the node list, the pool its nodes come from, the per-cell visited stamps
-    // of the running search and the lazily built neighbour table (bit 8: computed).
+    // of the running search and the lazily built neighbour table (bit 9: computed).
     PathPointSt* head_ = nullptr;
     PathPointSt* tail_ = nullptr;
     PathPointSt* pool_ = nullptr;  // tracked, kPoolSize nodes
     int poolUsed_ = 0;
     uint32_t* stamps_ = nullptr;     // tracked, one per cell
     uint32_t generation_ = 0;
-    uint16_t* neighbours_ = nullptr; // tracked, one per cell
+    uint16_t* neighbours_ = nullptr; // tracked, one per cell: the seen neighbours, bit 9 computed
     static constexpr int kPoolSize = kMaxSearchSteps + 16;
 };

@@ -311,12 +311,13 @@ bool VelmoraRole::inDoorWindow() const {
 
 void VelmoraRole::move(int count, velmoraPointSt* points) {
     if (count <= 0 || !points) return;
-    stopMove();
+    // A walk in progress keeps its loop (every frame either way); only the path changes.
+    if (points != path_) VELMORA_FREE(path_);
     path_ = points;
     pathCount_ = count;
     pathIndex_ = 0;
     doorArmed_ = !inDoorWindow();
-    schedule([this](float dt) { moveLoop(dt); }, kMoveKey, kMovePeriod);
+    if (!moveScheduled_) schedule([this](float dt) { moveLoop(dt); }, kMoveKey, kMovePeriod);
     moveScheduled_ = true;
 }
 

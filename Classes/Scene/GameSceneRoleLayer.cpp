@@ -158,8 +158,9 @@ void GameSceneRoleLayer::updateRolesDrawPosition() {
     for (eng::Node* n : getChildren()) {
         auto* role = dynamic_cast<VelmoraRole*>(n);
         if (!role) continue;
-        role->setPosition(lb.x + static_cast<float>(role->getX() - viewLeft),
-                          lb.y + static_cast<float>(VH - (role->getY() - viewTop)));
+        const eng::Vec2 at(lb.x + static_cast<float>(role->getX() - viewLeft),
+                           lb.y + static_cast<float>(VH - (role->getY() - viewTop)));
+        if (!(role->getPosition() == at)) role->setPosition(at);  // unchanged: the transform stays
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MapBattleFixture.h"
+#include "Net/velmora_chat.h"
 #include "Scene/BattleLayer.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Util/Utils.h"
@@ -159,6 +160,17 @@ TEST_F(MapBattleHandlers, ChatAndQuickFinishReachOnlyTheBattleAndRoundTheyName) 
     EXPECT_EQ(std::string(battle->getFighter(10)->chatText, 4), "team");
     parse(0x120A, chat(900, 0, 0, "world"));
     EXPECT_EQ(battle->getFighter(0)->chatText, nullptr) << "only the scene and team channels make a bubble";
+    struct Line {
+        int channel;
+        std::string text;
+    } lines[] = {{3, "名字scene"}, {5, "名字team"}, {0, "名字world"}};
+    for (auto& l : lines) {
+        int size = 0;
+        char* stored = velmora_readAllMessageByType(l.channel, 20, &size);
+        ASSERT_NE(stored, nullptr) << l.channel;
+        EXPECT_STREQ(stored, l.text.c_str()) << "one line of name and text";
+        VELMORA_FREE(stored);
+    }
     parse(0x120A, chat(900, 25, 3, "slot 25"));  // no such slot: both texts freed
     parse(0x120A, chat(900, 1, 3, "empty slot"));
     std::string cut = chat(900, 15, 3, "cut");
