@@ -11,6 +11,7 @@
 #include "Model/VelmoraBattleRole.h"
 #include "Model/VelmoraRole.h"
 #include "Net/velmora_chat.h"
+#include "Scene/ChatPanel.h"
 #include "Scene/GameScene.h"
 #include "Scene/PackageLayer.h"
 #include "Tlv/Tlv_waitMsgbox.h"
@@ -100,11 +101,15 @@ BattleLayer::BattleLayer() {
     ++liveLayers_;
     if (VelmoraRole* me = GlobalData::getMainRole()) me->pauseMove();
     if (GameScene::curGameScene) GameScene::curGameScene->hide();
-    // The chat strip's layer; the strip itself joins it once the chat panel exists.
     eng::Node* chat = eng::Node::create();
     chat->setAnchorPoint(eng::Vec2(0, 0));
     chat->setPosition(0, 0);
     addChild(chat, kPanelZ);
+    if (ChatPanel* strip = ChatPanel::create()) {
+        strip->setAnchorPoint(eng::Vec2(0, 0));
+        strip->setPosition(VisibleRect::leftBottom() + eng::Vec2(0, 3));
+        chat->addChild(strip);
+    }
     stopVoice();
     eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSheet);
 }
