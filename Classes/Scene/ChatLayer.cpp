@@ -4,12 +4,14 @@
 #include "Scene/ChatPanel.h"
 #include "Scene/EmotionLayer.h"
 #include "Util/VisibleRect.h"
+#include "Tlv/TlvPlayerLinks.h"
 #include "Util/velmora_mem.h"
 #include "eng/Menu.h"
 #include "gui/FontStyle.h"
 #include "gui/QNButton.h"
 #include "gui/QNRichEdit.h"
 #include "gui/QNRichTextScrollView.h"
+#include "gui/RichText.h"
 
 ChatLayer* ChatLayer::_chatLayer = nullptr;
 
@@ -47,6 +49,9 @@ bool ChatLayer::layout() {
     if (!shown_) shownLen_ = 0;
     view_ = QNRichTextScrollView::create(shown_ ? shown_ : "", shownLen_, eng::Size(650, 312));
     if (!view_) return false;
+    // Lines are written by players: their links may only replay voice, walk or open a
+    // private window.
+    view_->getRichText()->setLinkRunner(Tlv_runPlayerLink);
     view_->setPosition(x0 + 27, y0 + 70);
     addChild(view_);
 

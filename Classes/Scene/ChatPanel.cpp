@@ -9,6 +9,7 @@
 #include "Scene/BattleLayer.h"
 #include "Scene/ChatLayer.h"
 #include "Scene/GameScene.h"
+#include "Tlv/TlvPlayerLinks.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
@@ -21,6 +22,7 @@
 #include "gui/QNMenu.h"
 #include "gui/QNRichEdit.h"
 #include "gui/QNRichTextScrollView.h"
+#include "gui/RichText.h"
 
 std::string ChatPanel::_textvalue;
 int ChatPanel::_sendChannel = 3;
@@ -97,6 +99,9 @@ bool ChatPanel::layout() {
 
     view_ = QNRichTextScrollView::create(nullptr, 0, eng::Size(kViewW, kViewH));
     if (!view_) return false;
+    // Lines are written by players: their links may only replay voice, walk or open a
+    // private window.
+    view_->getRichText()->setLinkRunner(Tlv_runPlayerLink);
     view_->setPosition(kViewX, kViewY);
     addChild(view_);
 

@@ -24,6 +24,9 @@
 #include "gui/QNRichTextScrollView.h"
 #include "gui/QNTableView.h"
 #include "gui/RichText.h"
+#include "../gui/MarkupBuilder.h"
+#include "Tlv/Tlv.h"
+#include "Tlv/Tlv_runLocalFunc.h"
 #include "support/AllocationReport.h"
 
 namespace {
@@ -367,6 +370,80 @@ TEST_F(ChatSending, LongTextsAreCutAtCharactersAndNeverInsideAnEmotionCode) {
     got = sent(before, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], plain(0x1A03, WireBytes().i32(0).i32(mapfixture::kMeId).str16(rep("b", 1024)).str()));
+}
+
+// ---- links in player text -------------------------------------------------------------
+
+namespace links {
+std::string be(uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string item(int tag, const std::string& value) { return be(tag, 2) + be(static_cast<uint32_t>(value.size()), 4) + value; }
+std::string localFunc(uint32_t code, uint32_t a) { return item(21, be(code, 4) + be(a, 4) + std::string(16, '\0')); }
+// Send a frame, open a window, leave the game, then replay voice 5.
+const std::string kScript = item(10, be(0x1234, 2) + be(0, 2)) + item(12, std::string(8, '\0')) +
+                            localFunc(LOCALFUNC_EXIT_GAME, 0) + localFunc(LOCALFUNC_PLAY_SPEECH, 5);
+std::string linkLine() { return gui_test::MarkupBuilder().text("听").linkBegin(kScript).text("语音").linkEnd().str(); }
+
+std::vector<std::string> g_calls;
+} // namespace links
+
+class ChatLinks : public ChatFixture {
+protected:
+    void SetUp() override {
+        ChatFixture::SetUp();
+        links::g_calls.clear();
+        init_svrctrl();
+        TlvLocalActions& a = Tlv_localActions();
+        a.exitGame = [] { links::g_calls.push_back("exitGame"); };
+        a.stopPlayingRecord = [] { links::g_calls.push_back("stopPlayingRecord"); };
+        a.playSpeechById = [](int id) {
+            links::g_calls.push_back("playSpeechById " + std::to_string(id));
+            return true;
+        };
+    }
+    void TearDown() override {
+        Tlv_resetLocalActions();
+        init_svrctrl();
+        ChatFixture::TearDown();
+    }
+    static void touchLink(RichText* text) {
+        ASSERT_FALSE(text->getLinks().empty());
+        eng::Node* n = text->getLinks()[0].nodes.at(0);
+        eng::headless::tap(n->convertToWorldSpace(Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2)));
+        eng::headless::step();
+    }
+};
+
+TEST_F(ChatLinks, ALinkInAChatLineOnlyReplaysItsVoiceInTheWindowAndTheStrip) {
+    ChatPanel* strip = addStrip();
+    mapfixture::parse(0x1A04, chatLine(0, links::linkLine()));
+    size_t before = peer.frames().size();
+    touchLink(strip->getMessageView()->getRichText());
+    EXPECT_EQ(links::g_calls, (std::vector<std::string>{"stopPlayingRecord", "playSpeechById 5"}));
+
+    links::g_calls.clear();
+    ChatLayer* w = openWindow(addStrip(Vec2(0, 300)));
+    ASSERT_NE(w, nullptr);
+    touchLink(w->getMessageView()->getRichText());
+    EXPECT_EQ(links::g_calls, (std::vector<std::string>{"stopPlayingRecord", "playSpeechById 5"}));
+    EXPECT_EQ(framesSettled(), before) << "no frame goes out";
+}
+
+TEST_F(ChatLinks, TheSameScriptInAServerTextRunsWhole) {
+    RichText* text = RichText::create(links::linkLine().data(), static_cast<int>(links::linkLine().size()));
+    text->setPosition(300, 300);
+    scene->addChild(text, 20);
+    eng::headless::step();
+    size_t before = peer.frames().size();
+    touchLink(text);
+    EXPECT_EQ(links::g_calls, (std::vector<std::string>{"exitGame", "stopPlayingRecord", "playSpeechById 5"}));
+    auto got = framesAfter(before, 1);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].substr(4, 2), links::be(0x1234, 2)) << "item 10's frame";
+    text->removeFromParent();
 }
 
 // ---- emotion picker ----------------------------------------------------------------------
