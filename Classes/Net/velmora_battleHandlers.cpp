@@ -4,6 +4,8 @@
 
 #include "Scene/BattleLayer.h"
 #include "Scene/GameScene.h"
+#include "Scene/GameSceneGuideLayer.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Tlv/Tlv.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_waitMsgbox.h"
@@ -45,6 +47,8 @@ void battleStart(const char* body, long len) {
         velmora_clear_3_1(&rec);
         return;
     }
+    if (GameSceneUILayer* ui = scene->getUILayer())
+        if (GameSceneGuideLayer* story = ui->getGuideLayer()) story->removeFromParent();
     if (BattleLayer* old = velmora_findBattleLayer(scene)) {
         // closeBattle removes it from the scene, which may be its last owner.
         eng::RefPtr<BattleLayer> hold(old);

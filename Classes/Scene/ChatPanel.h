@@ -17,6 +17,11 @@ public:
     // Reads the last kShownLines lines of all channels in place of those shown.
     void updateData();
 
+    // Copies the shared chat input into the strip's input box; the box comes with the chat
+    // window, until then only the calls are counted.
+    void updateInputField() { ++inputFieldUpdates_; }
+    int getInputFieldUpdates() const { return inputFieldUpdates_; }
+
     const char* getShownText() const { return shown_; }
     int getShownLength() const { return shownLen_; }
 
@@ -24,4 +29,5 @@ private:
     ChatPanel();
     char* shown_ = nullptr;  // tracked, from the chat history
     int shownLen_ = 0;
+    int inputFieldUpdates_ = 0;
 };
