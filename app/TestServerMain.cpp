@@ -1,5 +1,7 @@
-// The local test services: the update service and the login gateway on 127.0.0.1, and an
-// HTTP server for an offered update package. For trying the client without a real server.
+// The local test services: the update service, the login gateway and a game server on
+// 127.0.0.1 (the gateway lists that one server; the game server keeps the roles created
+// and enters them on a generated test map), and an HTTP server for an offered update
+// package. For trying the client without a real server.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -24,11 +26,12 @@ void onSignal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
     CLI::App app{"Local update service and login gateway for the client, on 127.0.0.1"};
-    int updatePort = 8999, loginPort = 8000, httpPort = 0, version = 2;
+    int updatePort = 8999, loginPort = 8000, gamePort = 0, httpPort = 0, version = 2;
     std::string zip, portsFile;
     app.add_option("--update-port", updatePort, "port of the update service (0: a free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--login-port", loginPort, "port of the login gateway (0: a free one)")->check(CLI::Range(0, 65535));
+    app.add_option("--game-port", gamePort, "port of the game server (0: a free one)")->check(CLI::Range(0, 65535));
     app.add_option("--ports-file", portsFile, "once listening, write \"UPDATE_PORT LOGIN_PORT\" to this file");
     app.add_option("--update", zip, "offer this zip as a resource update (with its md5)")->check(CLI::ExistingFile);
     app.add_option("--version", version, "resource version of the offered zip (clients below it download it)")
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     CLI11_PARSE(app, argc, argv);
 
-    FakeServices services(updatePort, loginPort);
+    FakeServices services(updatePort, loginPort, gamePort);
     if (!services.listening()) {
         std::fprintf(stderr, "velmora_testserver: cannot listen on ports %d and %d\n", updatePort, loginPort);
         return 1;
@@ -62,8 +65,9 @@ int main(int argc, char** argv) {
     }
     updatePort = services.update().port();
     loginPort = services.gateway().port();
-    std::printf("velmora_testserver: update service on 127.0.0.1:%d, login gateway on 127.0.0.1:%d\n", updatePort,
-                loginPort);
+    std::printf("velmora_testserver: update service on 127.0.0.1:%d, login gateway on 127.0.0.1:%d, "
+                "game server on 127.0.0.1:%d\n",
+                updatePort, loginPort, services.game().port());
     if (!portsFile.empty()) {
         std::string tmp = portsFile + ".tmp";
         std::ofstream(tmp) << updatePort << ' ' << loginPort << '\n';

@@ -1,4 +1,6 @@
-// The format-driven codec beside a hand-written decoder and a memcpy of the same bytes.
+// The codec's typed path (literal formats) and its runtime path beside a hand-written decoder
+// and encoder and a memcpy of the same bytes. The typed and hand-written forms are each called
+// through a function that is not inlined, as a decoder or sender calls them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,7 +24,7 @@ void initChat() {
     if (done) return;
     done = true;
     static const char text[] = "hello from the other side of the map, traveller";
-    pack(g_chat, ">ihpb", 1234, 48, text, 5);
+    VELMORA_PACK(g_chat, kChatLen, ">ihpb", 1234, int16_t{48}, text, int8_t{5});
 }
 
 int32_t be32(const uint8_t* p) {
@@ -41,7 +43,53 @@ __attribute__((noinline)) int decodePositionByHand(const uint8_t* d, int len, Po
     return 17;
 }
 
+__attribute__((noinline)) int decodePositionTyped(const uint8_t* d, int len, Position& out) {
+    return VELMORA_UNPACK(d, len, ">ibiii", &out.map, &out.line, &out.role, &out.x, &out.y);
+}
+
+void putBe32(uint8_t* p, int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u >> 24);
+    p[1] = static_cast<uint8_t>(u >> 16);
+    p[2] = static_cast<uint8_t>(u >> 8);
+    p[3] = static_cast<uint8_t>(u);
+}
+
+__attribute__((noinline)) int encodePositionByHand(uint8_t* out, int cap, const Position& p) {
+    if (cap < 17) return -1;
+    putBe32(out, p.map);
+    out[4] = static_cast<uint8_t>(p.line);
+    putBe32(out + 5, p.role);
+    putBe32(out + 9, p.x);
+    putBe32(out + 13, p.y);
+    return 17;
+}
+
+__attribute__((noinline)) int encodePositionTyped(uint8_t* out, int cap, const Position& p) {
+    return VELMORA_PACK(out, cap, ">ibiii", p.map, p.line, p.role, p.x, p.y);
+}
+
 struct Chat { int32_t role; int16_t len; char* text; int8_t channel; };
+
+__attribute__((noinline)) int decodeChatTyped(const uint8_t* d, int len, Chat& out) {
+    return VELMORA_UNPACK(d, len, ">ihpb", &out.role, &out.len, &out.text, &out.channel);
+}
+
+__attribute__((noinline)) int encodeChatByHand(uint8_t* out, int cap, int32_t role, int16_t len, const char* text,
+                                               int8_t channel) {
+    if (len < 0 || cap < 7 + len) return -1;
+    putBe32(out, role);
+    out[4] = static_cast<uint8_t>(len >> 8);
+    out[5] = static_cast<uint8_t>(len);
+    std::memcpy(out + 6, text, static_cast<size_t>(len));
+    out[6 + len] = static_cast<uint8_t>(channel);
+    return 7 + len;
+}
+
+__attribute__((noinline)) int encodeChatTyped(uint8_t* out, int cap, int32_t role, int16_t len, const char* text,
+                                              int8_t channel) {
+    return VELMORA_PACK(out, cap, ">ihpb", role, len, text, channel);
+}
 
 __attribute__((noinline)) int decodeChatByHand(const uint8_t* d, int len, Chat& out) {
     if (len < 6) return -1;
@@ -58,7 +106,17 @@ __attribute__((noinline)) int decodeChatByHand(const uint8_t* d, int len, Chat& 
 void BM_UnpackPosition(benchmark::State& state) {
     Position p{};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(VELMORA_UNPACK(kPosition, 17, ">ibiii", &p.map, &p.line, &p.role, &p.x, &p.y));
+        benchmark::DoNotOptimize(decodePositionTyped(kPosition, 17, p));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 17);
+}
+
+void BM_RuntimeUnpackPosition(benchmark::State& state) {
+    Position p{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            VELMORA_UNPACK_RUNTIME(kPosition, 17, ">ibiii", &p.map, &p.line, &p.role, &p.x, &p.y));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * 17);
@@ -73,10 +131,30 @@ void BM_HandDecodePosition(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 17);
 }
 
-void BM_PackPosition(benchmark::State& state) {
+void BM_RuntimePackPosition(benchmark::State& state) {
     uint8_t out[32];
     for (auto _ : state) {
         benchmark::DoNotOptimize(packBounded(out, sizeof out, ">ibiii", 42, 3, 100000, 320, 200));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 17);
+}
+
+void BM_PackPosition(benchmark::State& state) {
+    uint8_t out[32];
+    const Position p{42, 3, 100000, 320, 200};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(encodePositionTyped(out, sizeof out, p));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 17);
+}
+
+void BM_HandEncodePosition(benchmark::State& state) {
+    uint8_t out[32];
+    const Position p{42, 3, 100000, 320, 200};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(encodePositionByHand(out, sizeof out, p));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * 17);
@@ -96,7 +174,18 @@ void BM_UnpackChat(benchmark::State& state) {
     initChat();
     Chat c{};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(VELMORA_UNPACK(g_chat, kChatLen, ">ihpb", &c.role, &c.len, &c.text, &c.channel));
+        benchmark::DoNotOptimize(decodeChatTyped(g_chat, kChatLen, c));
+        VELMORA_FREE(c.text);
+    }
+    state.SetBytesProcessed(state.iterations() * kChatLen);
+}
+
+void BM_RuntimeUnpackChat(benchmark::State& state) {
+    initChat();
+    Chat c{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            VELMORA_UNPACK_RUNTIME(g_chat, kChatLen, ">ihpb", &c.role, &c.len, &c.text, &c.channel));
         VELMORA_FREE(c.text);
     }
     state.SetBytesProcessed(state.iterations() * kChatLen);
@@ -112,11 +201,31 @@ void BM_HandDecodeChat(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kChatLen);
 }
 
-void BM_PackChat(benchmark::State& state) {
+void BM_RuntimePackChat(benchmark::State& state) {
     static const char text[] = "hello from the other side of the map, traveller";
     uint8_t out[64];
     for (auto _ : state) {
         benchmark::DoNotOptimize(packBounded(out, sizeof out, ">ihpb", 1234, 48, text, 5));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kChatLen);
+}
+
+void BM_PackChat(benchmark::State& state) {
+    static const char text[] = "hello from the other side of the map, traveller";
+    uint8_t out[64];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(encodeChatTyped(out, sizeof out, 1234, 48, text, 5));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kChatLen);
+}
+
+void BM_HandEncodeChat(benchmark::State& state) {
+    static const char text[] = "hello from the other side of the map, traveller";
+    uint8_t out[64];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(encodeChatByHand(out, sizeof out, 1234, 48, text, 5));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kChatLen);
@@ -136,10 +245,16 @@ void BM_MemcpyChat(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_UnpackPosition);
+BENCHMARK(BM_RuntimeUnpackPosition);
 BENCHMARK(BM_HandDecodePosition);
 BENCHMARK(BM_PackPosition);
+BENCHMARK(BM_RuntimePackPosition);
+BENCHMARK(BM_HandEncodePosition);
 BENCHMARK(BM_MemcpyPosition);
 BENCHMARK(BM_UnpackChat);
+BENCHMARK(BM_RuntimeUnpackChat);
 BENCHMARK(BM_HandDecodeChat);
 BENCHMARK(BM_PackChat);
+BENCHMARK(BM_RuntimePackChat);
+BENCHMARK(BM_HandEncodeChat);
 BENCHMARK(BM_MemcpyChat);

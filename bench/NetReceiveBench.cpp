@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Net/FrameAssembler.h"
 #include "Net/velmora_msgParse.h"
 #include "Util/velmora_pack.h"
@@ -35,12 +36,12 @@ struct QuietLog {
     ~QuietLog() { eng::setLogSink(nullptr); }
 };
 
-void ReassembleAndDispatch(benchmark::State& state) {
-    QuietLog quiet;
+// Reassembly in reads of kRead bytes, each frame copied and handed to cheap handlers, as
+// the connection hands them on.
+void reassembleStream(benchmark::State& state) {
     const std::string stream = makeStream();
     std::vector<char> buffer(FrameAssembler::kCapacity);
     FrameAssembler a(buffer.data());
-    // Frames to cheap handlers, as the connection hands them on.
     const FrameAssembler::Sink sink = [](const char* f, int len) {
         char* copy = new char[static_cast<size_t>(len)];
         std::memcpy(copy, f, static_cast<size_t>(len));
@@ -58,7 +59,23 @@ void ReassembleAndDispatch(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
+
+void ReassembleAndDispatch(benchmark::State& state) {
+    QuietLog quiet;
+    reassembleStream(state);
+}
 BENCHMARK(ReassembleAndDispatch);
+
+// The same with the client's own log output (its line per frame included) rather than a
+// silenced sink, with stderr sent to a file. The aim is within 3 times the memcpy below.
+void ReassembleAndDispatchLogged(benchmark::State& state) {
+    if (!benchsupport::stderrToAFile()) {
+        state.SkipWithError("stderr cannot be sent to a file");
+        return;
+    }
+    reassembleStream(state);
+}
+BENCHMARK(ReassembleAndDispatchLogged);
 
 void MemcpySameBytes(benchmark::State& state) {
     const std::string stream = makeStream();

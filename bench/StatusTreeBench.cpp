@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BenchSupport.h"
 #include "tests/support/Deflate.h"
 #include "Net/velmora_login.h"
 #include "Tlv/Tlv_Node.h"
@@ -71,4 +72,24 @@ void BM_StatusTreeInflateAndRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));
 }
 BENCHMARK(BM_StatusTreeInflateAndRead)->Unit(benchmark::kMillisecond);
+
+// The same through the client's own output: every one of the readers' lines goes to
+// standard error, here a file. Beside the silenced
+// run above, this is the price of the log; the aim is within 2 times.
+void BM_StatusTreeInflateAndReadLoggedToAFile(benchmark::State& state) {
+    static const std::string plain = panelTree();
+    static const std::string body = deflateWith(plain);
+    if (!benchsupport::stderrToAFile()) {
+        state.SkipWithError("stderr cannot be sent to a file");
+        return;
+    }
+    for (auto _ : state) {
+        int r = velmora_receive_1_41(body.data(), static_cast<long>(body.size()));
+        benchmark::DoNotOptimize(r);
+        velmora_setRootNode(nullptr);
+        eng::AutoreleasePool::instance().drain();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));
+}
+BENCHMARK(BM_StatusTreeInflateAndReadLoggedToAFile)->Unit(benchmark::kMillisecond);
 } // namespace

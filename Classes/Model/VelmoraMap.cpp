@@ -341,53 +341,50 @@ PathPointSt* VelmoraMap::getNearestReachablePoint(int x, int y) { return nearest
 
 PathPointSt* VelmoraMap::getNearestPoint(int x, int y) { return nearest(x, y, true); }
 
-bool VelmoraMap::neighbourClear(int c, int r, int dc, int dr) {
+uint16_t VelmoraMap::neighbourMask(int c, int r) {
     uint16_t& entry = neighbours_[r * columns_ + c];
-    if (!(entry & 0x100)) {
-        uint16_t bits = 0x100;
-        int cx, cy;
-        tileIndex2pixel(c, r, &cx, &cy);
-        for (int i = 0; i < 9; ++i) {
-            const int ddc = i / 3 - 1, ddr = i % 3 - 1;
-            if (ddc == 0 && ddr == 0) continue;
-            int nx, ny;
-            tileIndex2pixel(c + ddc, r + ddr, &nx, &ny);
-            if (isCanThroughEx(false, cx, cy, nx, ny)) bits |= uint16_t(1u << (i < 4 ? i : i - 1));
-        }
-        entry = bits;
+    if (entry & 0x200) return entry;
+    uint16_t bits = 0x200;
+    int cx, cy;
+    tileIndex2pixel(c, r, &cx, &cy);
+    for (int i = 0; i < 9; ++i) {
+        const int ddc = i / 3 - 1, ddr = i % 3 - 1;
+        if (ddc == 0 && ddr == 0) continue;
+        int nx, ny;
+        tileIndex2pixel(c + ddc, r + ddr, &nx, &ny);
+        if (isCanThroughEx(false, cx, cy, nx, ny)) bits |= uint16_t(1u << i);
     }
-    const int i = (dc + 1) * 3 + (dr + 1);
-    return entry & (1u << (i < 4 ? i : i - 1));
+    entry = bits;
+    return entry;
 }
 
 PathPointSt* VelmoraMap::getSmallestUnknowWholeDistancePoint(bool canFly, PathPointSt* current, PathPointSt* goal) {
     if (!grid_ || !current || !goal) return nullptr;
+    const int cc = current->column, cr = current->row;
+    const bool inGrid = cc >= 0 && cr >= 0 && cc < columns_ && cr < rows_;
+    // Which neighbours the current cell's centre sees, bit (dc + 1) * 3 + (dr + 1).
+    const uint16_t sees = canFly ? 0x1FF : inGrid ? neighbourMask(cc, cr) : 0;
     int best = 65535;
     int bestC = 0, bestR = 0;
     bool found = false;
     for (int i = -1; i <= 1; ++i) {
+        const int c = std::clamp(cc + i, 0, columns_ - 1);
         for (int j = -1; j <= 1; ++j) {
-            const int c = std::clamp(current->column + i, 0, columns_ - 1);
-            const int r = std::clamp(current->row + j, 0, rows_ - 1);
-            if (c == current->column && r == current->row) continue;
+            const int r = std::clamp(cr + j, 0, rows_ - 1);
+            if (c == cc && r == cr) continue;
             if (visited(c, r)) continue;
-            if (!canFly) {
-                const bool inGrid = current->column >= 0 && current->row >= 0 && current->column < columns_ &&
-                                    current->row < rows_;
-                bool clear;
-                if (inGrid) {
-                    clear = neighbourClear(current->column, current->row, c - current->column, r - current->row);
-                } else {
-                    int x0, y0, x1, y1;
-                    tileIndex2pixel(current->column, current->row, &x0, &y0);
-                    tileIndex2pixel(c, r, &x1, &y1);
-                    clear = isCanThrough(false, x0, y0, x1, y1);
-                }
-                if (!clear) continue;
+            if (inGrid || canFly) {
+                if (!(sees & (1u << ((c - cc + 1) * 3 + (r - cr + 1))))) continue;
+            } else {
+                int x0, y0, x1, y1;
+                tileIndex2pixel(cc, cr, &x0, &y0);
+                tileIndex2pixel(c, r, &x1, &y1);
+                if (!isCanThrough(false, x0, y0, x1, y1)) continue;
             }
             if (c == goal->column && r == goal->row) return newNode(c, r);
             const int64_t dc = int64_t{c} - goal->column, dr = int64_t{r} - goal->row;
-            const int score = std::abs(i) + std::abs(j) + static_cast<int>(std::sqrt(static_cast<double>(dc * dc + dr * dr)));
+            const int score =
+                std::abs(i) + std::abs(j) + static_cast<int>(std::sqrt(static_cast<double>(dc * dc + dr * dr)));
             if (score < best) {
                 best = score;
                 bestC = c;

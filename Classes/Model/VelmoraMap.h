@@ -130,9 +130,9 @@ private:
     bool tileObstructs(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int c, int r) const;
     PathPointSt* newNode(int column, int row);
     PathPointSt* nearest(int x, int y, bool acceptShaded);
-    // Whether the centre of (c, r) sees the centre of its neighbour at (c + dc, r + dr),
-    // computed once per cell with the line-of-sight test itself.
-    bool neighbourClear(int c, int r, int dc, int dr);
+    // Which neighbours the centre of (c, r) sees, bit (dc + 1) * 3 + (dr + 1) for the one at
+    // (c + dc, r + dr), computed once per cell with the line-of-sight test itself.
+    uint16_t neighbourMask(int c, int r);
     bool visited(int c, int r) const { return stamps_[r * columns_ + c] == generation_; }
     void markVisited(const PathPointSt* n) { stamps_[n->row * columns_ + n->column] = generation_; }
 
@@ -153,13 +153,13 @@ private:
     long outOfRange_ = 0;
 
     // Search state: the node list, the pool its nodes come from, the per-cell visited stamps
-    // of the running search and the lazily built neighbour table (bit 8: computed).
+    // of the running search and the lazily built neighbour table (bit 9: computed).
     PathPointSt* head_ = nullptr;
     PathPointSt* tail_ = nullptr;
     PathPointSt* pool_ = nullptr;  // tracked, kPoolSize nodes
     int poolUsed_ = 0;
     uint32_t* stamps_ = nullptr;     // tracked, one per cell
     uint32_t generation_ = 0;
-    uint16_t* neighbours_ = nullptr; // tracked, one per cell
+    uint16_t* neighbours_ = nullptr; // tracked, one per cell: the seen neighbours, bit 9 computed
     static constexpr int kPoolSize = kMaxSearchSteps + 16;
 };

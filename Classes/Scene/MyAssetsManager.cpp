@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "Net/velmora_update.h"
 #include "Scene/MyAssetsManagerDelegateProtocol.h"
 #include "Scene/PartialDownload.h"
+#include "Util/ChunkWriter.h"
 #include "Util/JniUtil.h"
 #include "Util/Md5.h"
 #include "Util/Utils.h"
@@ -77,6 +79,7 @@ struct MyAssetsManager::Job {
     // Transfer state, worker only.
     FILE* file = nullptr;
     Md5 digest;
+    std::unique_ptr<ChunkWriter> writer;  // from the acceptance of the body on
     int64_t written = 0;  // bytes in the part file
     int64_t base = 0;     // bytes the transfer continues from (0, or resumeFrom on a 206)
     int lastPercent = 0;
@@ -224,11 +227,12 @@ void MyAssetsManager::assetsManagerDownloadAndUncompress(Job* job) {
         }
     }
     delete job;
+    // The flag goes first: once the release is posted the manager may be gone.
+    downloading = false;
     eng::Director::getInstance()->post([this] {
         --g_active;
         release();
     });
-    downloading = false;
 }
 
 namespace {
@@ -272,16 +276,16 @@ static size_t onBody(char* data, size_t size, size_t n, void* user) {
             return 0;
         }
         job->accepted = true;
+        job->writer = std::make_unique<ChunkWriter>(job->file, job->digest);
     }
     if (job->written + static_cast<int64_t>(bytes) > MyAssetsManager::maxPackageBytes) {
         job->overLimit = true;
         return 0;
     }
-    if (std::fwrite(data, 1, bytes, job->file) != bytes) {
+    if (!job->writer->push(data, bytes)) {
         job->writeFailed = true;
         return 0;
     }
-    job->digest.update(data, bytes);
     job->written += static_cast<int64_t>(bytes);
     return bytes;
 }
@@ -362,6 +366,8 @@ bool MyAssetsManager::downLoad(Job* job) {
     if (!job->accepted) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &job->status);
     curl_easy_cleanup(c);
     job->curl = nullptr;
+    if (job->writer && !job->writer->finish()) job->writeFailed = true;
+    job->writer.reset();
 
     bool statusOk = job->accepted || (!job->rejected && job->status >= 200 && job->status <= 299 && job->resumeFrom == 0);
     bool closed = job->file && std::fflush(job->file) == 0;

@@ -1,9 +1,19 @@
 #include "eng/Log.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
 
 namespace eng {
 namespace {
@@ -28,19 +38,80 @@ LogState& state() {
     return *s;
 }
 
+// Standard error, written in blocks by the logger's own thread rather than a write call
+// per line on the caller's.
+class StderrBlockSink : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        buffer_.append(msg.payload.data(), msg.payload.size());
+        buffer_ += '\n';
+        if (buffer_.size() >= kBlock) flush_();
+    }
+    void flush_() override {
+        size_t off = 0;
+        while (off < buffer_.size()) {
+            ssize_t w = ::write(STDERR_FILENO, buffer_.data() + off, buffer_.size() - off);
+            if (w <= 0) break;
+            off += static_cast<size_t>(w);
+        }
+        buffer_.clear();
+    }
+
+private:
+    static constexpr size_t kBlock = 32 * 1024;
+    std::string buffer_;
+};
+
+// The default output. Lines are kept in blocks and written by whichever call fills a
+// block, by a flush every second and at exit: a write call per line cost more than the
+// work most lines describe, and handing each line to a logger thread costs a wake-up per
+// line. Every line is kept. After the exit flush, lines go straight to standard error.
+struct Output {
+    std::shared_ptr<spdlog::logger> logger;
+    std::atomic<bool> closed{false};
+    Output() {
+        logger = std::make_shared<spdlog::logger>("velmora", std::make_shared<StderrBlockSink>());
+        logger->set_pattern("%v");
+        logger->set_level(spdlog::level::info);
+        logger->flush_on(spdlog::level::err);
+        spdlog::register_logger(logger);
+        spdlog::flush_every(std::chrono::seconds(1));
+        std::atexit([] { output().close(); });
+    }
+    static Output& output();
+    void write(std::string_view line) {
+        if (closed.load()) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fputc('\n', stderr);
+            return;
+        }
+        logger->info(line);
+    }
+    void close() {
+        if (closed.exchange(true)) return;
+        logger->flush();
+        spdlog::shutdown();
+    }
+};
+Output& Output::output() {
+    static Output* o = new Output;  // never destroyed: threads may log during exit
+    return *o;
+}
+
 void emit(std::string_view line) {
     LogState& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.capturing) {
-        s.captured.emplace_back(line);
-        if (!s.echo) return;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.capturing) {
+            s.captured.emplace_back(line);
+            if (!s.echo) return;
+        }
+        if (s.sink) {
+            s.sink(line);
+            return;
+        }
     }
-    if (s.sink) {
-        s.sink(line);
-    } else {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-    }
+    Output::output().write(line);
 }
 
 } // namespace
@@ -55,6 +126,21 @@ void log(const char* fmt, ...) {
     size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
     while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) --len;
     emit(std::string_view(buf, len));
+}
+
+void flushLog() {
+    Output::output().logger->flush();
+}
+
+bool setLogFile(const std::string& path) {
+    try {
+        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+        Output::output().logger->sinks().push_back(file);
+        return true;
+    } catch (const spdlog::spdlog_ex& e) {
+        log("log file %s cannot be opened: %s", path.c_str(), e.what());
+        return false;
+    }
 }
 
 void softAssert(bool cond, const char* what) {

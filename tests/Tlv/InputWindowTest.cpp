@@ -178,6 +178,19 @@ TEST_F(InputWindow, KeyboardOverTheFieldMovesEveryChildUpUntilItHides) {
     }
 }
 
+TEST_F(InputWindow, KeyboardChangingItsSizeShiftsFromThePlaceOfRest) {
+    Tlv_editbox* box = open(InputValue{});
+    ASSERT_NE(box, nullptr);
+    const eng::Vec2 rest = box->getTextField()->getPosition();
+    ime()->keyboardWillShow({0, 0, 960, 300});
+    EXPECT_EQ(box->getTextField()->getPosition(), rest + eng::Vec2(0, 95));
+    ime()->keyboardWillShow({0, 0, 960, 250});
+    EXPECT_EQ(box->getKeyboardShift(), 45.0f);
+    EXPECT_EQ(box->getTextField()->getPosition(), rest + eng::Vec2(0, 45));
+    ime()->keyboardWillHide();
+    EXPECT_EQ(box->getTextField()->getPosition(), rest);
+}
+
 TEST_F(InputWindow, ButtonsRunTheirScriptWithTheWindowOpenThenCloseIt) {
     struct Case {
         const char* what;

@@ -103,6 +103,37 @@ TEST(NodeItem, AttributesSetTheirFields) {
     EXPECT_TRUE(log.contains("_anchor=(0.500000, 1.000000)"));
 }
 
+// The attributes that only fill fields, each to its own: the markup of 7 is not the label
+// of 6, and the names of 14 and 16 are not the background of 5.
+TEST(NodeItem, FieldOnlyAttributesGoToTheirOwnFields) {
+    std::string attrs = WireBytes()
+                            .raw(idAttr(3))
+                            .u16(TAG_LABEL).str32("label")
+                            .u16(TAG_BGIMG).u8(0).str32("gui/bg.png")
+                            .u16(TAG_RICHTEXT).str32("\x01markup")
+                            .u16(TAG_LIST_GRID).i32(64).i32(48)
+                            .u16(TAG_LIST_GRID_IMG).u8(1).str32("gui/grid.png")
+                            .u16(TAG_BGSELIMG).u8(1).str32("gui/sel.png")
+                            .u16(TAG_TAB_SELECTED_INDEX).i32(2)
+                            .u16(TAG_ONSHOW_TLV).str32(std::string("\x00\x0b\x00\x00\x00\x00", 6));
+    auto node = build(WireBytes::item(1, attrs));
+    ASSERT_TRUE(node);
+    EXPECT_STREQ(node->getLabel(), "label");
+    EXPECT_EQ(node->getBgImg(), "gui/bg.png");
+    EXPECT_EQ(node->getBgScale9(), 0);
+    ASSERT_EQ(node->getRichTextLen(), 7);
+    EXPECT_EQ(std::string(node->getRichText(), 7), "\x01markup");
+    EXPECT_EQ(node->getListGridW(), 64);
+    EXPECT_EQ(node->getListGridH(), 48);
+    EXPECT_EQ(node->getListGridImg(), "gui/grid.png");
+    EXPECT_EQ(node->getBgSelImg(), "gui/sel.png");
+    EXPECT_EQ(node->getBgSelScale9(), 1);
+    EXPECT_EQ(node->getTabSelIndex(), 2);
+    ASSERT_EQ(node->getOnShowTlvLen(), 6);
+    EXPECT_EQ(std::string(node->getOnShowTlv(), 6), std::string("\x00\x0b\x00\x00\x00\x00", 6));
+    EXPECT_EQ(node->getTlvLen(), 0) << "the on-show script is not the node's script";
+}
+
 TEST(NodeItem, ADefaultNodeHasTheDocumentedValues) {
     auto node = build(WireBytes::item(4, ""));
     ASSERT_TRUE(node);

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Net/NetManager.h"
 #include "Tlv/Tlv_waitMsgbox.h"
 #include "TlvTestSupport.h"
+#include "eng/Headless.h"
 #include "eng/Log.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
 
 using namespace tlvtest;
 
@@ -278,3 +282,88 @@ TEST_F(Windows, NodeItemsFindTheirWindowFirst) {
 }
 
 } // namespace
+
+namespace {
+// Scripts whose item 10 sends the buffer to a peer over a real connection.
+class InterpreterSending : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        NetManager::g_connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+    }
+    void TearDown() override {
+        NetManager::g_close();
+        ScriptTest::TearDown();
+    }
+    static bool bufferAllZero() {
+        for (unsigned char b : sendCmdData)
+            if (b != 0) return false;
+        return true;
+    }
+    LoopbackPeer peer;
+};
+
+struct SendCase {
+    const char* name;
+    std::string before;     // already in the send buffer
+    std::string script;
+    std::string sent;       // the frame the peer gets first (a marker frame follows every case)
+    std::string leftAfter;  // the buffer's fill afterwards
+};
+} // namespace
+
+TEST_F(InterpreterSending, ItemTenSendsTheWholeBufferAndZeroesItOrSendsNothing) {
+    const std::string fill1023(1023, 'x');
+    const std::string marker = LoopbackPeer::frame(0x0999, u16(0));
+    const std::vector<SendCase> cases = {
+        {"appends, sends under its code with the hall word, then zeroes", "",
+         addData("\x01\x02") + addData("\x03") + sendData(0x1234), LoopbackPeer::frame(0x1234, u16(0) + "\x01\x02\x03"),
+         ""},
+        {"its own bytes go last", "\x07", sendData(0x1301, "\x08\x09"), LoopbackPeer::frame(0x1301, u16(0) + "\x07\x08\x09"),
+         ""},
+        {"an empty buffer sends a frame that ends after the hall word", "", sendData(0x1234),
+         LoopbackPeer::frame(0x1234, u16(0)), ""},
+        {"an append past 1024 sends nothing and keeps the buffer", fill1023, sendData(0x1234, "yz"), marker, fill1023},
+    };
+    for (const SendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        init_svrctrl();
+        std::memset(sendCmdData, 0, sizeof sendCmdData);
+        std::memcpy(sendCmdData, c.before.data(), c.before.size());
+        cmdLen = static_cast<uint16_t>(c.before.size());
+        const size_t seen = peer.frames().size();
+        run(c.script);
+        EXPECT_EQ(sendBuffer(), c.leftAfter);
+        if (c.leftAfter.empty()) {
+            EXPECT_TRUE(bufferAllZero()) << "all 1024 bytes are zeroed after a send";
+        }
+        // A marker behind it: the first frame the peer gets after the script is what it sent.
+        init_svrctrl();
+        run(sendData(0x0999));
+        const size_t expected = c.sent == marker ? 1 : 2;
+        ASSERT_TRUE(peer.waitForFrames(seen + expected));
+        EXPECT_TRUE(peer.frames().at(seen) == c.sent) << "the first frame after the script";
+    }
+}
+
+TEST_F(Interpreter, ItemElevenZeroesTheWholeBuffer) {
+    std::memset(sendCmdData, 'q', sizeof sendCmdData);
+    cmdLen = 3;
+    run(item(11, ""));
+    EXPECT_EQ(cmdLen, 0);
+    for (size_t i = 0; i < sizeof sendCmdData; ++i) ASSERT_EQ(sendCmdData[i], 0) << "byte " << i;
+}
+
+// The wait box of item 16 stays for the seconds the item gives, then goes by itself.
+TEST_F(Interpreter, ItemSixteenShowsTheWaitBoxForItsSeconds) {
+    for (int seconds : {2, 5}) {
+        SCOPED_TRACE(seconds);
+        run(item(16, std::string{static_cast<char>(seconds), '\0'}));
+        ASSERT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
+        eng::headless::advance(static_cast<float>(seconds) - 0.2f);
+        EXPECT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr) << "still up just before its time";
+        eng::headless::advance(0.4f);
+        EXPECT_EQ(Tlv_waitMsgbox::g_waitMsgbox, nullptr) << "gone just after it";
+    }
+}

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Util/velmora_mem.h"
 #include "Util/velmora_pack.h"
+#include "support/CodecFormats.h"
 
 namespace {
 
@@ -175,3 +177,42 @@ TEST(CodecTyped, PackLenIsKnownWhileCompiling) {
 }
 
 } // namespace
+
+// ---- random formats ------------------------------------------------------------------------
+
+namespace {
+
+struct Random {
+    std::mt19937 rng{20261227};
+    uint32_t next() { return static_cast<uint32_t>(rng()); }
+};
+
+constexpr uint32_t kFormats = 96;
+
+template <uint32_t... S>
+void everyFormat(Random& r, int rounds, std::integer_sequence<uint32_t, S...>) {
+    (
+        [&] {
+            int packed = 0, unpacked = 0;
+            for (int round = 0; round < rounds; ++round) {
+                packed += codec_formats::packAgrees<S>(r) ? 0 : 1;
+                uint8_t data[40];
+                const int len = static_cast<int>(r.next() % 41);
+                for (int i = 0; i < len; ++i) {
+                    const uint32_t v = r.next();
+                    data[i] = static_cast<uint8_t>(v % 3 == 0 ? v >> 8 : (v >> 8) % 9);  // small lengths often
+                }
+                unpacked += codec_formats::unpackAgrees<S>(data, len, r.next()) ? 0 : 1;
+            }
+            EXPECT_EQ(packed, 0) << "pack \"" << codec_formats::kText<S>.t << "\"";
+            EXPECT_EQ(unpacked, 0) << "unpack \"" << codec_formats::kText<S>.t << "\"";
+        }(),
+        ...);
+}
+
+} // namespace
+
+TEST(CodecTyped, RandomFormatsAndValuesGiveTheSameResultsOnBothPaths) {
+    Random r;
+    everyFormat(r, 300, std::make_integer_sequence<uint32_t, kFormats>{});
+}

@@ -68,3 +68,26 @@ TEST(OffThread, LogAndPostFromOtherThreadsWhileFramesRunLoseNothingAndKeepEachTh
     for (int i = 0; i < kEach; ++i) inOrder[i] = i;
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ran[t], inOrder) << "thread " << t;
 }
+
+// The default output writes on a thread of its own and in blocks: every line still reaches
+// stderr, whole and in order, by the time the process exits, from any thread. Each case
+// runs in a fresh process whose stderr the test reads.
+namespace {
+[[noreturn]] void logThenExit(int threads, int perThread) {
+    std::vector<std::thread> ts;
+    for (int t = 0; t < threads; ++t)
+        ts.emplace_back([t, perThread] {
+            for (int i = 0; i < perThread; ++i) log("thread %d line %d", t, i);
+        });
+    for (auto& t : ts) t.join();
+    log("last line");
+    std::exit(0);
+}
+} // namespace
+
+TEST(LogOutputDeathTest, EveryLineReachesStderrInOrderByExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(logThenExit(1, 20000), ::testing::ExitedWithCode(0),
+                "^thread 0 line 0\nthread 0 line 1\n.*thread 0 line 19999\nlast line\n$");
+    EXPECT_EXIT(logThenExit(4, 5000), ::testing::ExitedWithCode(0), "thread 3 line 4999\n.*last line\n$");
+}

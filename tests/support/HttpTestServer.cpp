@@ -210,7 +210,8 @@ void HttpTestServer::serveConnection(int fd) {
 
     if (whole) {
         int status = found ? route.status : 404;
-        std::string body = found ? route.body : std::string("not found");
+        const std::string notFound = "not found";
+        const std::string& body = found ? route.body : notFound;
         int64_t total = static_cast<int64_t>(body.size());
         int64_t from = 0;
         int64_t start = rangeStart(req.header("range"));
@@ -218,7 +219,7 @@ void HttpTestServer::serveConnection(int fd) {
         if (found && status == 200 && route.honourRange && start >= 0) {
             if (start >= total) {
                 status = 416;
-                body.clear();
+                from = total;
                 extra += "Content-Range: bytes */" + std::to_string(total) + "\r\n";
             } else {
                 status = 206;
@@ -227,13 +228,15 @@ void HttpTestServer::serveConnection(int fd) {
                          std::to_string(total) + "\r\n";
             }
         }
-        std::string rest = body.substr(static_cast<size_t>(std::min(from, total)));
+        // What is sent, without a copy of the body: offset and length within it.
+        const size_t restAt = static_cast<size_t>(std::min(from, total));
+        const size_t restSize = body.size() - restAt;
         std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
         out += "Connection: close\r\n" + extra;
         if (found && !route.location.empty()) out += "Location: " + route.location + "\r\n";
         bool endless = found && route.endless;
         if (!endless && (!found || route.sendContentLength)) {
-            int64_t declared = found && route.declaredLength >= 0 ? route.declaredLength : static_cast<int64_t>(rest.size());
+            int64_t declared = found && route.declaredLength >= 0 ? route.declaredLength : static_cast<int64_t>(restSize);
             out += "Content-Length: " + std::to_string(declared) + "\r\n";
         }
         out += "\r\n";
@@ -245,13 +248,13 @@ void HttpTestServer::serveConnection(int fd) {
         int64_t sent = 0;
         std::string filler(65536, 'x');
         while (ok && !stop_) {
-            if (!endless && sent >= static_cast<int64_t>(rest.size())) break;
-            int64_t limit = endless ? static_cast<int64_t>(filler.size()) : static_cast<int64_t>(rest.size()) - sent;
+            if (!endless && sent >= static_cast<int64_t>(restSize)) break;
+            int64_t limit = endless ? static_cast<int64_t>(filler.size()) : static_cast<int64_t>(restSize) - sent;
             int64_t n = std::min<int64_t>(chunk, limit);
             if (cut >= 0) n = std::min(n, cut - sent);
             if (stall >= 0) n = std::min(n, stall - sent);
             if (n <= 0) break;
-            const char* p = endless ? filler.data() : rest.data() + sent;
+            const char* p = endless ? filler.data() : body.data() + restAt + sent;
             ok = sendAll(fd, p, static_cast<size_t>(n));
             sent += n;
             if (route.bytesPerSecond > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -14,10 +14,16 @@ void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Non-fatal assertion: logs "assertion failed: %s" and lets execution go on.
 void softAssert(bool cond, const char* what);
 
-// Where finished lines go. The default writes to stderr. A sink is called with
-// the log's lock held, so it must not log itself.
+// Where finished lines go. The default writes to stderr in blocks (lines reach it within
+// a second, and at exit); a file can be added beside it. A sink is called
+// with the log's lock held, so it must not log itself.
 using LogSink = std::function<void(std::string_view line)>;
 void setLogSink(LogSink sink);
+// Also writes the default output's lines to this file (appended); false, with a log
+// line, when it cannot be opened.
+bool setLogFile(const std::string& path);
+// Writes out every line the default output holds.
+void flushLog();
 
 // Captures every line (and counts assertions) while alive; lines go to the sink
 // again when it is destroyed. One at a time: captures do not nest. Thread-safe.
