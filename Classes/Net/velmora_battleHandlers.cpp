@@ -49,9 +49,11 @@ void battleStart(const char* body, long len) {
     }
     if (GameSceneUILayer* ui = scene->getUILayer())
         if (GameSceneGuideLayer* story = ui->getGuideLayer()) story->removeFromParent();
+    // closeBattle removes the old battle from the scene, which may be its last owner; it is
+    // held until the new one stands, so the map world stays hidden between the two.
+    eng::RefPtr<BattleLayer> hold;
     if (BattleLayer* old = velmora_findBattleLayer(scene)) {
-        // closeBattle removes it from the scene, which may be its last owner.
-        eng::RefPtr<BattleLayer> hold(old);
+        hold = old;
         old->closeBattle();
         if (old->getParent()) old->removeFromParent();
     }
@@ -63,6 +65,7 @@ void battleStart(const char* body, long len) {
     velmora_clear_3_1(&rec);
     scene->addChild(battle, 10, GameScene::kBattleLayerTag);
     battle->startNewActionRound(true);
+    hold = nullptr;
 }
 
 // 0x1206: a whole round for the open battle.

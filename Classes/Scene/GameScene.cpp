@@ -18,6 +18,12 @@ GameScene::GameScene() { VELMORA_ADD_CLASS_ADDR(this); }
 
 GameScene::~GameScene() {
     if (curGameScene == this) curGameScene = nullptr;
+    // A scene that goes while hidden (a battle open at a return to login) still holds the
+    // layers hide() took off.
+    if (!shown_) {
+        for (eng::Node* layer : {static_cast<eng::Node*>(roleLayer_), static_cast<eng::Node*>(uiLayer_)})
+            if (layer) layer->release();
+    }
 }
 
 bool GameScene::init() {

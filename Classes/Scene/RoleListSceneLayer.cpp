@@ -151,6 +151,11 @@ bool RoleListSceneLayer::build() {
     return true;
 }
 
+void RoleListSceneLayer::setSwingSeedForTest(long seed) {
+    s_seed = seed;
+    if (seed != 0) srand48(seed);
+}
+
 // Each light swings between -10 and 10 degrees from its own random phase, 3.6 s a cycle.
 void RoleListSceneLayer::swing(eng::Sprite* light) {
     long base = s_seed != 0 ? s_seed : static_cast<long>(tiq_getUptime());

@@ -43,8 +43,9 @@ public:
 
     // For tests: the per-process first-visit flags as at start.
     static void resetVisitsForTest() { _firstEnter = _firstCreate = true; }
-    // The seed each light's swing draws from; 0 (default) takes the uptime.
-    static void setSwingSeedForTest(long seed) { s_seed = seed; }
+    // The lights' generator restarted from the seed, which also stands for the uptime;
+    // 0 (default) takes the uptime again.
+    static void setSwingSeedForTest(long seed);
 
 private:
     RoleListSceneLayer();

@@ -173,7 +173,14 @@ void showLogEx(const char* fmt, ...) {
     Tlv_toast::show(buf);
 }
 
+namespace {
+unsigned int (*uptimeSource)() = nullptr;
+}
+
+void tiq_setUptimeSource(unsigned int (*source)()) { uptimeSource = source; }
+
 unsigned int tiq_getUptime() {
+    if (uptimeSource) return uptimeSource();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<unsigned int>(static_cast<uint64_t>(ts.tv_sec) * 1000u +

@@ -68,3 +68,6 @@ constexpr int kShowLogBuffer = 16384;
 // A millisecond tick of a monotonic clock, wrapping every 2^32 ms: the difference of two
 // ticks, taken unsigned, is the time between them. Not the time of day.
 unsigned int tiq_getUptime();
+// Where tiq_getUptime reads its milliseconds; null restores the monotonic clock. Tests bind
+// it to the frame pump's time.
+void tiq_setUptimeSource(unsigned int (*source)());

@@ -13,6 +13,7 @@
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/MapWorldFixture.h"
+#include "support/SendFence.h"
 #include "support/WireBytes.h"
 
 using support::MapWorldTest;
@@ -49,7 +50,7 @@ protected:
     std::vector<std::string> walk(VelmoraRole* me, velmoraPointSt* p, int n, float seconds) {
         me->move(n, p);
         eng::headless::advance(seconds);
-        support::pumpFor(150);
+        EXPECT_TRUE(support::flushToPeer(peer));
         return bodiesOf(peer, 0x102F);
     }
     LoopbackPeer peer;
@@ -330,10 +331,10 @@ TEST_F(RoleMovement, TheHeartbeatGoesOutEveryTenSeconds) {
     openDoorMap();
     addMe(10, 1500, 1000);
     eng::headless::advance(9.0f);
-    support::pumpFor(100);
+    ASSERT_TRUE(support::flushToPeer(peer));
     EXPECT_TRUE(bodiesOf(peer, 0x1009).empty());
     eng::headless::advance(1.0f);
-    support::pumpFor(150);
+    ASSERT_TRUE(support::flushToPeer(peer));
     std::vector<std::string> beats = bodiesOf(peer, 0x1009);
     ASSERT_EQ(beats.size(), 1u);
     EXPECT_EQ(beats[0], WireBytes().i32(10).u16(0).i32(GlobalData::getServerVersion()).str());

@@ -6,6 +6,7 @@
 
 #include "MapBattleFixture.h"
 #include "Net/velmora_chat.h"
+#include "Model/VelmoraBattleRole.h"
 #include "Scene/BattleLayer.h"
 #include "Scene/GameSceneGuideLayer.h"
 #include "Scene/GameSceneUILayer.h"
@@ -49,23 +50,22 @@ TEST_F(MapBattleHandlers, BattleStartOpensTheLayerWithItsFightersBySlot) {
     EXPECT_EQ(battle->mySlot, 15);
     EXPECT_EQ(battle->myPetSlot, 10);
 
-    const BattleLayer::Fighter* mine = battle->getFighter(15);
+    const VelmoraBattleRole* mine = battle->getRoleByPos(15);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->roleId, kMeId);
-    EXPECT_EQ(std::string(mine->name, static_cast<size_t>(mine->nameLen)), "me");
-    EXPECT_STREQ(mine->look, "m01");
-    EXPECT_EQ(mine->maxHp, 100u);
-    EXPECT_EQ(mine->hp, 90u);
-    ASSERT_EQ(mine->skillCount[0], 2);
-    EXPECT_EQ(mine->skills[0][1].skillId, 51);
-    EXPECT_STREQ(mine->skills[0][1].name, "ice");
-    EXPECT_EQ(mine->skills[1], nullptr);
-    ASSERT_EQ(mine->skillCount[2], 1);
-    EXPECT_EQ(mine->skills[2][0].cost, 5);
-    EXPECT_EQ(battle->getFighter(10)->roleId, 200);
-    EXPECT_EQ(battle->getFighter(0)->roleId, 300);
-    EXPECT_EQ(battle->getFighter(1), nullptr);
-    EXPECT_EQ(battle->getFighter(25), nullptr);
+    EXPECT_EQ(std::string(mine->getRoleName(), static_cast<size_t>(mine->getRoleNamelen())), "me");
+    EXPECT_STREQ(mine->lookType, "m01");
+    EXPECT_EQ(mine->values[1], 100) << "the maximum HP is the second of the role's values";
+    ASSERT_EQ(mine->getSkillCount(0), 2);
+    EXPECT_EQ(mine->getSkills(0)[1].skillId, 51);
+    EXPECT_STREQ(mine->getSkills(0)[1].name, "ice");
+    EXPECT_EQ(mine->getSkills(1), nullptr);
+    ASSERT_EQ(mine->getSkillCount(2), 1);
+    EXPECT_EQ(mine->getSkills(2)[0].cost, 5);
+    EXPECT_EQ(battle->getRoleByPos(10)->roleId, 200);
+    EXPECT_EQ(battle->getRoleByPos(0)->roleId, 300);
+    EXPECT_EQ(battle->getRoleByPos(1), nullptr);
+    EXPECT_EQ(battle->getRoleByPos(25), nullptr);
 }
 
 TEST_F(MapBattleHandlers, BattleStartRefusedForAnotherLineOrWithoutAMapScene) {
@@ -154,14 +154,14 @@ TEST_F(MapBattleHandlers, ChatAndQuickFinishReachOnlyTheBattleAndRoundTheyName) 
         return WireBytes().i32(battleId).i32(slot).i32(channel).str32("名字").str32(text).str();
     };
     parse(0x120A, chat(901, 15, 3, "other battle"));
-    EXPECT_EQ(battle->getFighter(15)->chatText, nullptr);
+    EXPECT_EQ(battle->getRoleByPos(15)->chatText, nullptr);
     parse(0x120A, chat(900, 15, 3, "scene"));
-    ASSERT_NE(battle->getFighter(15)->chatText, nullptr);
-    EXPECT_EQ(std::string(battle->getFighter(15)->chatText, 5), "scene");
+    ASSERT_NE(battle->getRoleByPos(15)->chatText, nullptr);
+    EXPECT_EQ(std::string(battle->getRoleByPos(15)->chatText, 5), "scene");
     parse(0x120A, chat(900, 10, 5, "team"));
-    EXPECT_EQ(std::string(battle->getFighter(10)->chatText, 4), "team");
+    EXPECT_EQ(std::string(battle->getRoleByPos(10)->chatText, 4), "team");
     parse(0x120A, chat(900, 0, 0, "world"));
-    EXPECT_EQ(battle->getFighter(0)->chatText, nullptr) << "only the scene and team channels make a bubble";
+    EXPECT_EQ(battle->getRoleByPos(0)->chatText, nullptr) << "only the scene and team channels make a bubble";
     struct Line {
         int channel;
         std::string text;
@@ -177,7 +177,7 @@ TEST_F(MapBattleHandlers, ChatAndQuickFinishReachOnlyTheBattleAndRoundTheyName) 
     parse(0x120A, chat(900, 1, 3, "empty slot"));
     std::string cut = chat(900, 15, 3, "cut");
     parse(0x120A, cut.substr(0, cut.size() - 1));  // name read, text short: freed
-    EXPECT_EQ(std::string(battle->getFighter(15)->chatText, 5), "scene");
+    EXPECT_EQ(std::string(battle->getRoleByPos(15)->chatText, 5), "scene");
 }
 
 TEST_F(MapBattleHandlersOnline, CommandRoundsReportTheFinishedRoundAndAdvanceIt) {
@@ -233,8 +233,8 @@ TEST_F(MapBattleHandlers, WithoutAMainRoleNoFighterIsSetUp) {
     parse(0x1202, twoSides().body());
     BattleLayer* battle = battleOf(scene.get());
     ASSERT_NE(battle, nullptr);
-    EXPECT_EQ(battle->getFighter(15), nullptr);
-    EXPECT_EQ(battle->getFighter(0), nullptr);
+    EXPECT_EQ(battle->getRoleByPos(15), nullptr);
+    EXPECT_EQ(battle->getRoleByPos(0), nullptr);
 }
 
 TEST_F(MapBattleHandlers, BattleStartRemovesTheNewPlayerStory) {

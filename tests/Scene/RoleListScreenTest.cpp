@@ -1,0 +1,150 @@
+// The role list: the first visits of a process, selecting and entering, creating and
+// deleting, the faction badges and looks, and the swing of the lights.
+#include "RoleScreensFixture.h"
+
+#include "Scene/LoadingLayer.h"
+#include "Scene/RoleCreateLayer.h"
+#include "Scene/RoleInfoPanel.h"
+#include "Util/AnimationRole.h"
+#include "eng/Sprite.h"
+#include "support/ShownTexts.h"
+#include "support/WireBytes.h"
+
+using RoleListScreen = RoleScreens;
+
+TEST_F(RoleListScreen, TheFirstVisitsOfAProcessOpenCreationOrEnterByThemselves) {
+    struct Case {
+        const char* what;
+        std::vector<int> visits;      // role counts of the successive lists
+        bool createsOnFirst;
+        size_t entersSent;            // 0x1001 frames after all visits
+    } cases[] = {
+        {"[0] opens creation", {0}, true, 0},
+        {"[1], [1] enters on the second visit", {1, 1}, false, 1},
+        {"[2], [1] enters on the second visit", {2, 1}, false, 1},
+        {"[1], [2], [1] never enters on the third", {1, 2, 1}, false, 0},
+        {"[0], [2] nothing on the second", {0, 2}, true, 0},
+    };
+    for (const Case& c : cases) {
+        RoleListSceneLayer::resetVisitsForTest();
+        size_t before = peer.frames().size();
+        for (size_t v = 0; v < c.visits.size(); ++v) {
+            ASSERT_NE(visit(roles(c.visits[v])), nullptr) << c.what;
+            if (v == 0) {
+                EXPECT_EQ(RoleCreateLayer::getInstance() != nullptr, c.createsOnFirst) << c.what;
+            }
+        }
+        std::vector<uint16_t> codes = sentCodes();
+        size_t enters = 0;
+        for (size_t i = before; i < codes.size(); ++i) enters += codes[i] == 0x1001;
+        EXPECT_EQ(enters, c.entersSent) << c.what;
+    }
+}
+
+TEST_F(RoleListScreen, TappingARoleSelectsItAndASecondTapEntersTheGame) {
+    RoleListSceneLayer* s = visit(roles(2));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->getMarker(), nullptr);
+    EXPECT_EQ(s->getMarker()->getPosition(), eng::Vec2(480 - 10, 270 - 130 + 50));
+    EXPECT_TRUE(s->getChildByTag(100)->isVisible());
+    EXPECT_FALSE(s->getChildByTag(101)->isVisible());
+    ASSERT_NE(s->getFigure(1), nullptr);
+    EXPECT_EQ(s->getFigure(1)->getPosition(), eng::Vec2(480 - 200, 270 - 90));
+    EXPECT_FLOAT_EQ(s->getFigure(1)->getScale(), 1.2f);
+
+    s->onClickRole(s->getSlotButton(1));
+    EXPECT_TRUE(s->getChildByTag(101)->isVisible());
+    EXPECT_FALSE(s->getChildByTag(100)->isVisible());
+    EXPECT_EQ(s->getMarker()->getPosition(), eng::Vec2(480 - 200 - 10, 270 - 90 + 50));
+    EXPECT_EQ(s->getSelected(), 1);
+    EXPECT_TRUE(sentCodes().empty());
+
+    s->onClickRole(s->getSlotButton(1));
+    ASSERT_TRUE(peer.waitForFrames(1));
+    EXPECT_EQ(peer.frames()[0],
+              LoopbackPeer::frame(0x1001, support::WireBytes().str16("acc-1").i32(71).i32(0).i32(0).i32(960).i32(540).str()));
+    auto* loading = dynamic_cast<LoadingLayer*>(LoadingLayer::getInstance());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getParent(), s);
+    EXPECT_EQ(loading->getLocalZOrder(), 100);
+    int first = loading->getPercent();
+    eng::headless::advance(1.0f);
+    EXPECT_GT(loading->getPercent(), first);  // the fake progress runs
+}
+
+TEST_F(RoleListScreen, AnEmptySlotOpensCreationUnlessTheListIsFull) {
+    RoleListSceneLayer* s = visit(roles(2));  // first visit: nothing opens
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(RoleCreateLayer::getInstance(), nullptr);
+    s->onClickRole(s->getSlotButton(2));
+    EXPECT_NE(RoleCreateLayer::getInstance(), nullptr);
+    EXPECT_FALSE(s->getChildByTag(100)->isVisible());
+    EXPECT_FALSE(s->getChildByTag(101)->isVisible());
+    EXPECT_EQ(s->getSelected(), 0);
+
+    RoleListSceneLayer* full = visit(roles(3));
+    ASSERT_NE(full, nullptr);
+    full->onClickNew(nullptr);
+    eng::headless::step();
+    EXPECT_EQ(RoleCreateLayer::getInstance(), nullptr);
+    EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), "您的角色已满，无法再创建!"));
+}
+
+TEST_F(RoleListScreen, DeleteSendsTheSelectedRoleAtOnceAndNothingWithoutRoles) {
+    RoleListSceneLayer* none = visit({});
+    ASSERT_NE(none, nullptr);
+    none->onClickDel(nullptr);
+    none->onClickEnter(nullptr);
+    std::vector<uint16_t> codes = sentCodes();
+    EXPECT_EQ(codes, std::vector<uint16_t>{0x1057});  // only the creation popup's name request
+
+    RoleListSceneLayer* s = visit(roles(2));
+    ASSERT_NE(s, nullptr);
+    s->onClickRole(s->getSlotButton(1));
+    s->onClickDel(nullptr);
+    ASSERT_TRUE(peer.waitForFrames(2));
+    EXPECT_EQ(peer.frames()[1], LoopbackPeer::frame(0x1019, support::WireBytes().u16(0).i32(71).str()));
+    ASSERT_NE(s->getChildByTag(101), nullptr);  // no local change
+}
+
+TEST_F(RoleListScreen, BadgesByFactionAndUnknownLooksLeaveTheirPanels) {
+    struct Case {
+        int faction;
+        const char* badge;
+    } cases[] = {{0, "gui/d_ss.png"}, {1, "gui/d_kl.png"}, {2, "gui/d_by.png"}, {3, nullptr}, {-1, nullptr}};
+    for (const Case& c : cases) {
+        if (c.badge) {
+            EXPECT_STREQ(RoleInfoPanel::badgeOf(c.faction), c.badge);
+        } else {
+            EXPECT_EQ(RoleInfoPanel::badgeOf(c.faction), nullptr);
+        }
+    }
+    std::vector<FakeServices::Role> rs = {{1, "a", "1", 7, "../etc/x"}, {2, "<b>b</b>", "2", 0, "nosuchlook"}};
+    RoleListSceneLayer* s = visit(rs);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getFigure(0), nullptr);
+    EXPECT_EQ(s->getFigure(1), nullptr);
+    auto* p0 = dynamic_cast<RoleInfoPanel*>(s->getChildByTag(100));
+    auto* p1 = dynamic_cast<RoleInfoPanel*>(s->getChildByTag(101));
+    ASSERT_NE(p0, nullptr);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p0->getChildrenCount(), 4u);  // background, name, level, badge background
+    EXPECT_EQ(p1->getChildrenCount(), 5u);  // and the badge
+    EXPECT_EQ(testsupport::labelTextUnder(p1).find("<b>b</b>") != std::string::npos, true);
+    EXPECT_NE(s->getSlotButton(0), nullptr);
+}
+
+TEST_F(RoleListScreen, TheLightsFollowTheirSeed) {
+    auto anglesAt = [&](long seed) {
+        RoleListSceneLayer::setSwingSeedForTest(seed);
+        RoleListSceneLayer* s = visit(roles(1));
+        eng::headless::advance(1.7f);
+        return std::pair<float, float>(s->getLight(0)->getRotation(), s->getLight(1)->getRotation());
+    };
+    auto a = anglesAt(4711), b = anglesAt(4711), c = anglesAt(99);
+    EXPECT_FLOAT_EQ(a.first, b.first);
+    EXPECT_FLOAT_EQ(a.second, b.second);
+    EXPECT_NE(a, c);
+    EXPECT_LE(std::abs(a.first), 10.0f);
+    EXPECT_LE(std::abs(a.second), 10.0f);
+}

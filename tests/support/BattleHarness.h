@@ -1,0 +1,78 @@
+#pragma once
+// A running game scene on the generated map 9001 with the main role (id 1) on line 2, the
+// tiq_getUptime clock bound to the frame pump's time, and a connection to a loopback game
+// server that records what the client sends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/GlobalData.h"
+#include "Net/NetManager.h"
+#include "Net/velmora_battleHandlers.h"
+#include "Net/velmora_msgParse.h"
+#include "Scene/BattleLayer.h"
+#include "Util/Utils.h"
+#include "eng/Director.h"
+#include "eng/Headless.h"
+#include "support/BattleScript.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
+#include "support/MapWorldFixture.h"
+
+namespace support {
+
+inline unsigned int frameClockMillis() {
+    return static_cast<unsigned int>(eng::Director::getInstance()->getTotalTime() * 1000.0);
+}
+
+class BattleHarness : public MapWorldTest {
+protected:
+    void SetUp() override {
+        MapWorldTest::SetUp();
+        if (IsSkipped()) return;
+        BattleLayer::resetStatics();
+        tiq_setUptimeSource(&frameClockMillis);
+        GlobalData::setCurLine(2);
+        enterMap(9001, 9001);
+        me = addMe(BattleScript::kHeroId, 800, 600);
+        eng::headless::step();
+    }
+    void TearDown() override {
+        if (connected) NetManager::g_close();
+        velmora_freePendingPkRound();
+        tiq_setUptimeSource(nullptr);
+        BattleLayer::resetStatics();
+        MapWorldTest::TearDown();
+    }
+    void connect() {
+        NetManager::g_connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+        connected = true;
+    }
+    static int parse(unsigned short code, const std::string& body) {
+        return velmora_msgParse(code, body.data(), static_cast<long>(body.size()));
+    }
+    BattleLayer* start(const BattleScript& b) {
+        parse(0x1202, b.body());
+        eng::headless::step();
+        return velmora_findBattleLayer(scene.get());
+    }
+    BattleLayer* battle() const { return velmora_findBattleLayer(scene.get()); }
+    // Frames sent from `before` on, once `n` have arrived (or the wait ended).
+    std::vector<std::string> framesAfter(size_t before, size_t n) {
+        peer.waitForFrames(before + n);
+        auto all = peer.frames();
+        return {all.begin() + static_cast<long>(std::min(before, all.size())), all.end()};
+    }
+    size_t framesSettled() {
+        pumpFor(150);
+        return peer.frames().size();
+    }
+
+    VelmoraRole* me = nullptr;
+    LoopbackPeer peer;
+    bool connected = false;
+};
+
+} // namespace support
