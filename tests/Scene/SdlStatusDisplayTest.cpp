@@ -80,7 +80,7 @@ TEST_F(SdlStatusDisplay, TheStatusDisplayOverTheMap) {
     const int hpRow = 52 - 6;
     // The hero HP fill (120 wide from x 83) is drawn to half: one colour up to x 143, the
     // map beyond.
-    EXPECT_EQ(rgb(px, 83 + 5, hpRow), rgb(px, 83 + 55, hpRow));
+    EXPECT_EQ(rgb(px, 83 + 15, hpRow), rgb(px, 83 + 55, hpRow));  // right of the head
     EXPECT_NE(rgb(px, 83 + 55, hpRow), rgb(px, 83 + 65, hpRow));
     // The experience bar along the bottom (900 wide from x 25) at 40 %.
     const int expRow = 540 - 6;
