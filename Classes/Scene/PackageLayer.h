@@ -2,12 +2,18 @@
 #include <cstdint>
 
 #include "Common/CommonModalLayer.h"
+#include "eng/TableViewDataSource.h"
+#include "eng/TableViewDelegate.h"
 
 struct VelmoraPackageGridSt;
+namespace eng {
+class Ref;
+class TableView;
+}
 
 // The inventory panel. Its grid list (the decoded cells of the bag and the equipment slots)
 // outlives the panel; the return to the start screen frees it.
-class PackageLayer : public CommonModalLayer {
+class PackageLayer : public CommonModalLayer, public eng::TableViewDataSource, public eng::TableViewDelegate {
 public:
     // What the panel is opened for; another value has the rules of none of them.
     enum PackageType {
@@ -45,13 +51,47 @@ public:
     static void updatePackageGridList(int16_t count, VelmoraPackageGridSt* grids);
     // The first cell of the grid list, in arrival order through next; null when empty.
     static const VelmoraPackageGridSt* getPackageGrids() { return s_grids; }
-    // Reloads the open panel from the grid list.
-    void updateData() {}
+    // The first record of the grid list with that grid id, or null.
+    static const VelmoraPackageGridSt* getPackageGrid(int gridId);
+    // Reloads the bag table and the equipment slots from the grid list; the money label
+    // keeps the value it showed at opening.
+    void updateData();
+    // Rebuilds the eleven equipment slots; nothing without the button menu.
+    void updateWored();
+
+    // Whether an occupied grid's picture is tinted grey in this use.
+    bool isGrey(const VelmoraPackageGridSt& grid) const;
+
+    static constexpr int kMenuTag = 2000;
+    static constexpr int kSlotButtonTag = 1000, kSlotFrameTag = 1100, kSlotLabelTag = 1200;
+    static constexpr int kCellBgTag = 100, kCellItemTag = 101, kCellLockTag = 102;
+    static constexpr int kCellCount = 60, kColumns = 4;
+    static constexpr float kCellWidth = 79.5f, kCellHeight = 66.0f;
+    static constexpr int kSlotCount = 11;
+    static constexpr int kFirstBagGrid = 100, kLastBagGrid = 159;
+    static constexpr const char* kAtlas = "gameui/shop.plist";
+    // Where slot i stands, relative to the centre of the visible rectangle.
+    static eng::Vec2 slotOffset(int i);
+    eng::TableView* getBagTable() const { return table_; }
+
+    bool init() override;
+
+    long numberOfCells(eng::TableView* table) override;
+    eng::Size cellSize(eng::TableView* table) override;
+    eng::TableViewCell* cellAtIndex(eng::TableView* table, long idx) override;
+    void cellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
+
+    void onClickClose(eng::Ref* sender);
+    void onClickOpenShop(eng::Ref* sender);
+    void onClickSort(eng::Ref* sender);
+    void onClickWeaponedObj(eng::Ref* sender);
 
 private:
     explicit PackageLayer(PackageType type);
     static PackageLayer* s_instance;
     static VelmoraPackageGridSt* s_grids;
+    void build();
     PackageType type_;
+    eng::TableView* table_ = nullptr;  // a child of the panel
     int feedPetA_ = 0, feedPetB_ = 0;
 };

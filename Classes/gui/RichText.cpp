@@ -665,7 +665,8 @@ void RichText::runLink(const ActionNode& link) {
     }
     if (copy) std::memcpy(copy, link.payload.data() + 4, static_cast<size_t>(length));
     eng::RefPtr<RichText> keep(this);
-    ScriptRunner runner = scriptRunner();  // the script may install another one
+    // A copy: the script may install another runner.
+    ScriptRunner runner = linkRunner_ ? linkRunner_ : scriptRunner();
     runner(copy, length);
     VELMORA_FREE(copy);
 }

@@ -44,6 +44,9 @@ public:
     // during the call.
     using ScriptRunner = std::function<void(const char* script, long length)>;
     static void setScriptRunner(ScriptRunner runner);
+    // This text's own runner for its links, in place of the global one (null: the global
+    // one again). Texts written by players get a runner that lets only harmless items through.
+    void setLinkRunner(ScriptRunner runner) { linkRunner_ = std::move(runner); }
 
     // Frame animations: the registry's three file paths (already checked and built) and the
     // action to loop. The maker registers the files, creates the player, starts the action
@@ -112,6 +115,7 @@ private:
 
     std::string markup_;
     bool linksAllowed_ = true;
+    ScriptRunner linkRunner_;
     eng::RefPtr<eng::TouchListener> listener_;
     eng::Size clipSize_;
 

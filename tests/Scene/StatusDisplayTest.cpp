@@ -13,6 +13,7 @@
 #include "Net/velmora_chat.h"
 #include "Net/velmora_msgqueue.h"
 #include "Scene/ChatPanel.h"
+#include "gui/QNRichEdit.h"
 #include "Scene/GameSceneGuideLayer.h"
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/GuideLayer.h"
@@ -372,12 +373,13 @@ TEST_F(StatusDisplay, TheHeadAndPetButtonsSendTheirRequests) {
 
 TEST_F(StatusDisplay, EnteringAgainRefreshesTheInputAndOpensTheStoryOnlyForANewPlayer) {
     GameSceneUILayer* ui = enter();
-    EXPECT_EQ(ui->getChatPanel()->getInputFieldUpdates(), 1);
     EXPECT_EQ(ui->getGuideLayer(), nullptr);
     scene->hide();
+    ChatPanel::_textvalue = "typed in the window";
     GlobalData::setNewPlayerEnter(true);
     scene->show();
-    EXPECT_EQ(ui->getChatPanel()->getInputFieldUpdates(), 2);
+    ASSERT_NE(ui->getChatPanel()->getInputBox(), nullptr);
+    EXPECT_EQ(ui->getChatPanel()->getInputBox()->getText(), "typed in the window");
     ASSERT_NE(ui->getGuideLayer(), nullptr);
     EXPECT_EQ(ui->getGuideLayer()->getLocalZOrder(), 9);
     EXPECT_EQ(ui->getGuideLayer()->getTag(), 1000);
@@ -385,8 +387,8 @@ TEST_F(StatusDisplay, EnteringAgainRefreshesTheInputAndOpensTheStoryOnlyForANewP
     GlobalData::setNewPlayerEnter(false);
     ui->getGuideLayer()->removeFromParent();
     scene->show();
-    EXPECT_EQ(ui->getChatPanel()->getInputFieldUpdates(), 3);
     EXPECT_EQ(ui->getGuideLayer(), nullptr);
+    ChatPanel::_textvalue.clear();
 }
 
 // ---- the new-player story -------------------------------------------------------------

@@ -17,6 +17,11 @@
 #include "Net/NetManager.h"
 #include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
+#include "Scene/PackageLayer.h"
+#include "Net/velmora_item.h"
+#include "Net/velmora_shop.h"
+#include "Tlv/Tlv_Node.h"
+#include "support/WireBytes.h"
 #include "Util/JniUtil.h"
 #include "Util/Utils.h"
 #include "Util/velmora_mem.h"
@@ -231,6 +236,86 @@ TEST(Lifecycle, ReturnLoginAndExitGameStopTheVoicePlayback) {
         c.leave();
         EXPECT_EQ(stops, 1) << "the host's player is told to stop";
         eng::headless::step();
+        host::DesktopHost::getInstance()->reset();
+    }
+    test_support::takeAllocationReport();  // exit printed (and so emptied) the report
+}
+
+
+namespace {
+// A session's worth of tables: a bag cell, the status tree, a chat line, a shop tab and page.
+struct FilledSession {
+    eng::RefPtr<Tlv_Node> statusTree;
+    FilledSession() {
+        VelmoraPackageGridSt cell{};
+        cell.gridId = 100;
+        cell.info = getStringCopy("a sword");
+        cell.infoLen = 7;
+        PackageLayer::updatePackageGridList(1, &cell);
+        VELMORA_FREE(cell.info);  // the list took it over and cleared the pointer
+
+        std::string attrs = support::WireBytes().u16(TAG_ID).i32(1091);
+        std::string item = support::WireBytes::item(1, attrs);
+        Tlv_NodeInfo_T* info = Tlv_Node::getTlvNodeInfo(item.data(), static_cast<long>(item.size()));
+        statusTree = eng::RefPtr<Tlv_Node>(info ? Tlv_Node::create(info) : nullptr);
+        velmora_setRootNode(statusTree.get());
+        eng::AutoreleasePool::instance().drain();  // only this and the root hold it now
+
+        velmora_addWorldMsg(1, 5, 5, getStringCopy("hello"), 0, 0, nullptr);
+        velmora_shopList.count = 1;
+        velmora_shopList.tabs = static_cast<VelmoraShopTabSt*>(VELMORA_MALLOC(sizeof(VelmoraShopTabSt)));
+        velmora_shopList.tabs[0] = VelmoraShopTabSt{3, 4, getStringCopy("tabs")};
+        velmora_shopData.title = getStringCopy("shop");
+    }
+};
+} // namespace
+
+// Each tear-down step is seen by what it leaves: the lists empty, the status tree let go,
+// and the connection closed only when the application ends.
+TEST(Lifecycle, LeavingTearsDownTheSessionsTables) {
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        bool freesSessionTables;  // the bag's cells and the status tree
+        bool closesConnection;
+    } cases[] = {{"return to login", [] { returnLogin(); }, true, false},
+                 {"exit", [] { exitGame(); }, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        director()->reset();
+        director()->runWithScene(eng::Scene::create());
+        LoopbackPeer peer;
+        NetManager::g_connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(support::pumpUntil(
+            [] { return NetManager::_gNetManager->getState() == NetManager::NETSTATE_CONNECTED; }));
+        FilledSession session;
+        ASSERT_NE(PackageLayer::getPackageGrids(), nullptr);
+        ASSERT_NE(session.statusTree.get(), nullptr);
+        ASSERT_EQ(g_rootnode, session.statusTree.get());
+        ASSERT_EQ(session.statusTree->getReferenceCount(), 2u);
+        ASSERT_EQ(velmora_getWorldMsgCount(), 1);
+
+        c.leave();
+
+        EXPECT_EQ(velmora_getWorldMsgCount(), 0) << "the chat history is emptied";
+        EXPECT_EQ(velmora_shopList.tabs, nullptr);
+        EXPECT_EQ(velmora_shopList.count, 0);
+        EXPECT_EQ(velmora_shopData.title, nullptr);
+        if (c.freesSessionTables) {
+            EXPECT_EQ(PackageLayer::getPackageGrids(), nullptr) << "the bag's cells are freed";
+            EXPECT_EQ(g_rootnode, nullptr);
+            EXPECT_EQ(session.statusTree->getReferenceCount(), 1u) << "only this test still holds the tree";
+        }
+        if (c.closesConnection) {
+            EXPECT_TRUE(peer.waitForClientClose());
+        } else {
+            support::pumpFor(60);
+            EXPECT_EQ(NetManager::_gNetManager->getState(), NetManager::NETSTATE_CONNECTED);
+        }
+        eng::headless::step();
+        NetManager::g_close();
+        Utils::unInitGameGlobalValues();
+        session.statusTree = nullptr;
         host::DesktopHost::getInstance()->reset();
     }
     test_support::takeAllocationReport();  // exit printed (and so emptied) the report

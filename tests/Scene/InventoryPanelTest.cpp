@@ -1,0 +1,234 @@
+// The inventory panel: its openers, the bag table, the equipment slots, the grey and lock
+// rules, and a grid update arriving while it is open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../Net/MapBattleFixture.h"
+#include "Net/velmora_item.h"
+#include "Scene/GameSceneUILayer.h"
+#include "Scene/PackageLayer.h"
+#include "Tlv/Tlv_runLocalFunc.h"
+#include "eng/Director.h"
+#include "eng/FileUtils.h"
+#include "eng/Headless.h"
+#include "eng/Menu.h"
+#include "eng/Scene.h"
+#include "eng/Sprite.h"
+#include "eng/TableView.h"
+#include "eng/TableViewCell.h"
+#include "gui/QNLableTTF.h"
+#include "Util/VisibleRect.h"
+
+using namespace mapfixture;
+using support::WireBytes;
+
+namespace {
+constexpr long kOpenBag = 0x10002, kOpenDeposit = 0x1000C, kFeedPet = 0x1000A;
+
+std::string grid(int id, int flags, int usage, int icon, int count = 1) {
+    return WireBytes().u16(id).u16(flags).u16(usage).u16(icon).str16("desc").u16(count);
+}
+std::string grids(const std::vector<std::string>& cells) {
+    WireBytes w;
+    w.u16(static_cast<int>(cells.size()));
+    for (auto& c : cells) w.raw(c);
+    return w;
+}
+
+class InventoryPanel : public OnMap {
+protected:
+    void SetUp() override {
+        OnMap::SetUp();
+#ifdef VELMORA_PLACEHOLDERS
+        eng::FileUtils::getInstance()->addSearchPath(VELMORA_PLACEHOLDERS, true);
+#else
+        GTEST_SKIP() << "no placeholder pictures in this build (Python 3 missing)";
+#endif
+        eng::Director::getInstance()->runWithScene(scene->getScene());
+        velmora_mySmallMoney = 4000000000u;
+    }
+    void TearDown() override {
+        if (PackageLayer* p = PackageLayer::getInstance()) p->removeFromParent();
+        PackageLayer::freePackageGrids();
+        velmora_mySmallMoney = 0;
+        OnMap::TearDown();
+    }
+    static PackageLayer* open(long code, long a = 0, long b = 0, long c = 0) {
+        Tlv_runLocalFunc(code, a, b, c, 0, 0);
+        eng::headless::step();
+        return PackageLayer::getInstance();
+    }
+    static eng::Vec2 M() { return VisibleRect::center(); }
+    static eng::Vec2 slotAt(int i) {
+        const float dx[] = {-250, -174, -98, -290, -290, -290, -290, -62, -62, -62, -62};
+        const float dy[] = {149, 149, 149, 75, -1, -77, -153, 75, -1, -77, -153};
+        return {static_cast<float>(static_cast<int>(M().x + dx[i])), static_cast<float>(static_cast<int>(M().y + dy[i]))};
+    }
+    // The bag cell showing index k, or null when it is not made.
+    static eng::TableViewCell* cell(PackageLayer* p, long k) {
+        return p->getBagTable() ? p->getBagTable()->cellAtIndex(k) : nullptr;
+    }
+};
+} // namespace
+
+TEST_F(InventoryPanel, BagTableIsSixtyCellsInFourColumnsAtItsPlace) {
+    PackageLayer* p = open(kOpenBag);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getParent(), scene->getScene());
+    eng::TableView* t = p->getBagTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->getPositionX(), M().x + 10);
+    EXPECT_FLOAT_EQ(t->getPositionY(), M().y - 75);
+    EXPECT_FLOAT_EQ(t->getViewSize().width, 318);
+    EXPECT_FLOAT_EQ(t->getViewSize().height, 264);
+    EXPECT_EQ(p->numberOfCells(t), 60);
+    // 15 rows of 66, filled top down; the 4 columns share the 318 width evenly.
+    EXPECT_FLOAT_EQ(t->getContainer()->getContentSize().height, 15 * 66);
+    struct Case {
+        long index;
+        float x, y;
+    } cases[] = {{0, 0, 14 * 66}, {3, 3 * 79.5f, 14 * 66}, {4, 0, 13 * 66}, {7, 3 * 79.5f, 13 * 66}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        eng::TableViewCell* k = cell(p, c.index);
+        ASSERT_NE(k, nullptr);
+        EXPECT_NEAR(k->getPositionX(), c.x, 0.01);
+        EXPECT_NEAR(k->getPositionY(), c.y, 0.01);
+    }
+}
+
+TEST_F(InventoryPanel, SlotsShowTheirLabelUntilAnItemArrivesThenAButtonAtTheSamePlace) {
+    PackageLayer* p = open(kOpenBag);
+    ASSERT_NE(p, nullptr);
+    auto* menu = dynamic_cast<eng::Menu*>(p->getChildByTag(2000));
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        eng::Node* frame = p->getChildByTag(1100 + i);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->getPosition(), slotAt(i));
+        EXPECT_EQ(frame->getContentSize(), eng::Size(60, 60));
+        eng::Node* label = p->getChildByTag(1200 + i);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getPosition(), slotAt(i));
+        EXPECT_EQ(menu->getChildByTag(1000 + i), nullptr);
+    }
+    // Slot 4 worn and usable, slot 6 worn but unusable, bag cell 100 occupied.
+    parse(0x1402, grids({grid(4, 3, 0, 5), grid(6, 2, 0, 6), grid(100, 3, 0, 7)}));
+    eng::headless::step();
+    ASSERT_EQ(PackageLayer::getInstance(), p);
+    for (int i : {4, 6}) {
+        SCOPED_TRACE(i);
+        eng::Node* b = menu->getChildByTag(1000 + i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->getPosition(), slotAt(i));
+        EXPECT_FLOAT_EQ(b->getScale(), 0.8f);
+        EXPECT_EQ(p->getChildByTag(1200 + i), nullptr) << "the label goes when the slot holds an item";
+    }
+    EXPECT_EQ(menu->getChildByTag(1004)->getColor(), eng::Color3B(255, 255, 255));
+    EXPECT_EQ(menu->getChildByTag(1006)->getColor(), eng::Color3B(128, 128, 128));
+    EXPECT_NE(p->getChildByTag(1205), nullptr);
+    // The cell of grid 100 now shows its item without the lock.
+    eng::TableViewCell* k = cell(p, 0);
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(k->getChildByTag(101)->isVisible());
+    EXPECT_FALSE(k->getChildByTag(102)->isVisible());
+}
+
+TEST_F(InventoryPanel, GreyAndLockFollowTheUseAndTheFlags) {
+    struct Case {
+        const char* name;
+        long code;
+        int flags, usage;
+        bool grey, lock, item;
+    } cases[] = {
+        {"bag: usable", kOpenBag, 3, 0, false, false, true},
+        {"bag: unusable is grey under the lock", kOpenBag, 2, 0x18, true, true, true},
+        {"bag: no item, usable", kOpenBag, 1, 0, false, false, false},
+        {"bag: no item, unusable shows only the lock", kOpenBag, 0, 0, false, true, false},
+        {"deposit ignores the battle and food bits", kOpenDeposit, 3, 0, false, false, true},
+        {"feed: food", kFeedPet, 3, 0x10, false, false, true},
+        {"feed: not food is grey", kFeedPet, 3, 0x08, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageLayer::freePackageGrids();
+        parse(0x1402, grids({grid(101, c.flags, c.usage, 9), grid(2, c.flags, c.usage, 9)}));
+        PackageLayer* p = open(c.code);
+        ASSERT_NE(p, nullptr);
+        eng::TableViewCell* k = cell(p, 1);
+        ASSERT_NE(k, nullptr);
+        auto* item = k->getChildByTag(101);
+        EXPECT_EQ(item->isVisible(), c.item);
+        if (c.item) {
+            EXPECT_EQ(item->getColor(), c.grey ? eng::Color3B(128, 128, 128) : eng::Color3B(255, 255, 255));
+        }
+        EXPECT_EQ(k->getChildByTag(102)->isVisible(), c.lock);
+        EXPECT_FLOAT_EQ(k->getChildByTag(102)->getScale(), 0.5f);
+        eng::Node* b = p->getChildByTag(2000)->getChildByTag(1002);
+        EXPECT_EQ(b != nullptr, c.item) << "a slot button only for an occupied slot";
+        if (b) {
+            EXPECT_EQ(b->getColor(), c.grey ? eng::Color3B(128, 128, 128) : eng::Color3B(255, 255, 255));
+        }
+    }
+    // A cell without a record: the lock at half scale and no item.
+    PackageLayer* p = PackageLayer::getInstance();
+    eng::TableViewCell* empty = cell(p, 10);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->getChildByTag(101)->isVisible());
+    EXPECT_TRUE(empty->getChildByTag(102)->isVisible());
+}
+
+TEST_F(InventoryPanel, ButtonsAndStatusResetBelongToTheBagUseOnly) {
+    struct Case {
+        const char* name;
+        long code;
+        size_t menuItems;
+        bool resets;
+    } cases[] = {
+        {"bag: close, mall, sort", kOpenBag, 3, true},
+        {"deposit: close only", kOpenDeposit, 1, false},
+        {"feed: close only", kFeedPet, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageLayer* p = open(c.code);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getChildByTag(2000)->getChildrenCount(), c.menuItems);
+        GameSceneUILayer* ui = scene->getUILayer();
+        ASSERT_NE(ui, nullptr);
+        ui->setPosition(eng::Vec2(40, 30));
+        p->onClickClose(nullptr);
+        EXPECT_EQ(PackageLayer::getInstance(), nullptr);
+        EXPECT_EQ(ui->getPosition(), c.resets ? eng::Vec2(0, 0) : eng::Vec2(40, 30));
+        ui->setPosition(eng::Vec2(0, 0));
+    }
+}
+
+TEST_F(InventoryPanel, GridUpdateWhileOpenRefreshesCellsButNotMoney) {
+    PackageLayer* p = open(kOpenBag);
+    ASSERT_NE(p, nullptr);
+    QNLableTTF* money = nullptr;
+    for (eng::Node* c : p->getChildren())
+        if (auto* l = dynamic_cast<QNLableTTF*>(c)) money = l;
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->getString(), "4000000000") << "money prints unsigned";
+    EXPECT_FALSE(cell(p, 5)->getChildByTag(101)->isVisible());
+    velmora_mySmallMoney = 7;
+    parse(0x1402, grids({grid(105, 3, 0, 12)}));
+    EXPECT_TRUE(cell(p, 5)->getChildByTag(101)->isVisible());
+    EXPECT_EQ(money->getString(), "4000000000");
+}
+
+TEST_F(InventoryPanel, OpeningASecondPanelLeavesOnlyTheNewOne) {
+    PackageLayer* first = open(kOpenBag);
+    ASSERT_NE(first, nullptr);
+    PackageLayer* second = open(kOpenDeposit);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    int panels = 0;
+    for (eng::Node* c : scene->getScene()->getChildren()) panels += dynamic_cast<PackageLayer*>(c) != nullptr;
+    EXPECT_EQ(panels, 1);
+}

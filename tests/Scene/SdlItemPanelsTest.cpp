@@ -1,0 +1,104 @@
+// The inventory panel drawn by the windowed backend over an entered map: SDL's dummy video
+// driver, the software renderer and the placeholder pictures of the build.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Net/velmora_msgParse.h"
+#include "Scene/GameScene.h"
+#include "Scene/PackageLayer.h"
+#include "Tlv/Tlv_runLocalFunc.h"
+#include "Util/VisibleRect.h"
+#include "eng/Director.h"
+#include "eng/FontTable.h"
+#include "eng/Headless.h"
+#include "eng/SdlBackend.h"
+#include "eng/View.h"
+#include "support/MapWorldFixture.h"
+#include "support/SdlFrame.h"
+#include "support/WireBytes.h"
+
+using namespace sdltest;
+using support::EnterGameBody;
+using support::WireBytes;
+
+namespace {
+class SdlItemPanels : public support::MapWorldTest {
+protected:
+    void SetUp() override {
+        MapWorldTest::SetUp();
+        if (IsSkipped()) return;
+        if (!std::filesystem::exists(eng::FontTable::kDefaultPath)) GTEST_SKIP() << "no CJK font installed";
+        backend_ = offscreenBackend();
+        ASSERT_NE(backend_, nullptr);
+    }
+    void TearDown() override {
+        if (PackageLayer* p = PackageLayer::getInstance()) p->removeFromParent();
+        PackageLayer::freePackageGrids();
+        MapWorldTest::TearDown();
+        backend_.reset();
+    }
+    std::string shot(const char* name) {
+        std::string dir = ::testing::TempDir();
+        if (const char* shots = std::getenv("VELMORA_SHOT_DIR")) dir = std::string(shots) + "/";
+        return dir + name;
+    }
+    std::unique_ptr<eng::SdlBackend> backend_;
+};
+
+std::string grid(int id, int flags, int icon) {
+    return WireBytes().u16(id).u16(flags).u16(0).u16(icon).str16("物品").u16(1);
+}
+} // namespace
+
+TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
+    EnterGameBody e;
+    e.mapId = e.resId = 9002;
+    e.flip = 0;
+    e.roleId = 1;
+    e.x = 1500;
+    e.y = 1000;
+    e.look = "xzn";
+    e.overlay = "";
+    e.state = 0;
+    e.name = "云游侠";
+    e.title = "新手";
+    e.roles = WireBytes().i32(0).str();
+    e.npcs = WireBytes().i32(0).str();
+    e.effects = WireBytes().i32(0).str();
+    const std::string enter = e.body(0, 0);
+    velmora_msgParse(0x1002, enter.data(), static_cast<long>(enter.size()));
+    eng::headless::step();
+    ASSERT_TRUE(GameScene::isSceneMapReady());
+
+    // Three worn items and ten in the bag, the one in cell 2 grey, the one in cell 5 locked.
+    WireBytes list;
+    list.u16(13);
+    list.raw(grid(3, 3, 1)).raw(grid(4, 3, 2)).raw(grid(6, 3, 3));
+    for (int k = 0; k < 10; ++k) list.raw(grid(100 + k, k == 2 || k == 5 ? 2 : 3, 10 + k));
+    const std::string body = list;
+    velmora_mySmallMoney = 123456;
+    velmora_msgParse(0x1402, body.data(), static_cast<long>(body.size()));
+    Tlv_runLocalFunc(0x10002, 0, 0, 0, 0, 0);
+    eng::headless::stepFrames(3);
+    ASSERT_NE(PackageLayer::getInstance(), nullptr);
+
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    ASSERT_EQ(px.width, 960);
+    ASSERT_EQ(px.height, 540);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("bag.png")));
+    velmora_mySmallMoney = 0;
+
+    // The first bag cell's item is drawn inside the table's top-left cell.
+    const eng::Vec2 m = VisibleRect::center();
+    const SDL_Point cell0 = pixelOf({m.x + 10 + 39.75f, m.y - 75 + 264 - 33});
+    const uint32_t c = px.at(cell0.x, cell0.y);
+    EXPECT_NE(c & 0xFFFFFF00u, 0u) << "something is drawn at the first cell";
+    const SDL_Point outside = pixelOf({m.x + 400, m.y});
+    EXPECT_NE(px.at(outside.x, outside.y), c) << "the cell differs from the map beside the panel";
+}

@@ -1,0 +1,172 @@
+// The chat strip and window in the windowed backend (SDL's dummy video driver, the software
+// renderer, the Debian CJK font and the placeholder pictures), on a map entered through the
+// dispatcher; the window is opened by a mouse click on the strip. Each frame goes to a PNG
+// in $VELMORA_SHOT_DIR (else the temp dir).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Net/velmora_chat.h"
+#include "Net/velmora_msgParse.h"
+#include "Scene/ChatLayer.h"
+#include "Scene/ChatPanel.h"
+#include "Scene/EmotionLayer.h"
+#include "Util/VisibleRect.h"
+#include "eng/Director.h"
+#include "eng/FontTable.h"
+#include "eng/Headless.h"
+#include "eng/SdlBackend.h"
+#include "eng/View.h"
+#include "gui/QNRichEdit.h"
+#include "support/MapWorldFixture.h"
+#include "support/SdlFrame.h"
+#include "support/WireBytes.h"
+
+using namespace sdltest;
+using support::EnterGameBody;
+using support::WireBytes;
+
+namespace {
+class SdlSocialPanels : public support::MapWorldTest {
+protected:
+    void SetUp() override {
+        MapWorldTest::SetUp();
+        if (IsSkipped()) return;
+        if (!std::filesystem::exists(eng::FontTable::kDefaultPath)) GTEST_SKIP() << "no CJK font installed";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        eng::SdlBackend::Options o;
+        o.offscreen = true;
+        o.audio = false;
+        backend_ = eng::SdlBackend::create(o);
+        ASSERT_NE(backend_, nullptr);
+        eng::Director::getInstance()->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
+        VisibleRect::reset();
+        velmora_chat_deinit();
+        ChatPanel::_textvalue.clear();
+    }
+    void TearDown() override {
+        if (ChatLayer::getInstance()) ChatLayer::getInstance()->removeFromParent();
+        if (strip_) strip_->removeFromParent();
+        eng::headless::step();
+        velmora_chat_deinit();
+        ChatPanel::_textvalue.clear();
+        MapWorldTest::TearDown();
+        backend_.reset();
+    }
+    void enterMap() {
+        EnterGameBody e;
+        e.mapId = e.resId = 9002;
+        e.flip = 0;
+        e.roleId = 1;
+        e.x = 1500;
+        e.y = 1000;
+        e.look = "xzn";
+        e.overlay = "";
+        e.state = 0;
+        e.name = "云游侠";
+        e.title = "新手";
+        e.roles = WireBytes().i32(0).str();
+        e.npcs = WireBytes().i32(0).str();
+        e.effects = WireBytes().i32(0).str();
+        const std::string body = e.body(0, 0);
+        velmora_msgParse(0x1002, body.data(), static_cast<long>(body.size()));
+        eng::headless::step();
+        ASSERT_TRUE(GameScene::isSceneMapReady());
+    }
+    static void chatLine(int channel, const std::string& text) {
+        std::string b = WireBytes().i32(channel).u8(0).i32(55).str16("").str16(text).i32(1).i32(2).u16(3).u16(4).str();
+        velmora_msgParse(0x1A04, b.data(), static_cast<long>(b.size()));
+    }
+    void click(eng::Vec2 design) {
+        SDL_Point p = pixelOf(design);
+        pushMouse(SDL_MOUSEBUTTONDOWN, p);
+        pushMouse(SDL_MOUSEBUTTONUP, p);
+        backend_->pumpEvents();
+        backend_->frame(1 / 60.f);
+    }
+    std::string shot(const std::string& name) {
+        std::string dir = ::testing::TempDir();
+        if (const char* shots = std::getenv("VELMORA_SHOT_DIR")) dir = std::string(shots) + "/";
+        return dir + name;
+    }
+    std::unique_ptr<eng::SdlBackend> backend_;
+    ChatPanel* strip_ = nullptr;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb at(const eng::SdlBackend::Pixels& px, int x, int y) {
+    uint32_t c = px.at(x, y);
+    return {int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF)};
+}
+// Pixels that differ from the colour at the box's own corner: something is drawn there.
+int litPixels(const eng::SdlBackend::Pixels& px, SDL_Rect r, Rgb bg, int tolerance = 30) {
+    int n = 0;
+    for (int y = std::max(0, r.y); y < std::min(px.height, r.y + r.h); ++y)
+        for (int x = std::max(0, r.x); x < std::min(px.width, r.x + r.w); ++x) {
+            Rgb c = at(px, x, y);
+            n += std::abs(c.r - bg.r) + std::abs(c.g - bg.g) + std::abs(c.b - bg.b) > tolerance;
+        }
+    return n;
+}
+SDL_Rect pixelsOf(eng::Vec2 lowerLeft, float w, float h) {
+    SDL_Point a = pixelOf({lowerLeft.x, lowerLeft.y + h}), b = pixelOf({lowerLeft.x + w, lowerLeft.y});
+    return SDL_Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+}
+} // namespace
+
+TEST_F(SdlSocialPanels, TheChatWindowOpensFromTheStripWithItsTabsLinesAndThePicker) {
+    enterMap();
+    eng::Rect vis = VisibleRect::getVisibleRect();
+    strip_ = ChatPanel::create();
+    ASSERT_NE(strip_, nullptr);
+    strip_->setPosition(vis.minX(), vis.minY() + 10);
+    GameScene::curGameScene->addChild(strip_, 8);
+    chatLine(0, "世界频道第一句");
+    chatLine(3, "场景里有人吗");
+    chatLine(0, "世界频道第二句");
+    backend_->frame(1 / 60.f);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("chat_strip.png")));
+    eng::SdlBackend::Pixels stripPx = backend_->readPixels();
+    // The strip's last two lines are drawn in its message area.
+    SDL_Rect area = pixelsOf(strip_->convertToWorldSpace({ChatPanel::kViewX, ChatPanel::kViewY}), ChatPanel::kViewW,
+                             ChatPanel::kViewH);
+    Rgb stripBg = at(stripPx, area.x + area.w - 3, area.y + area.h - 3);
+    EXPECT_GT(litPixels(stripPx, area, stripBg), 150) << "the strip's lines";
+
+    click(strip_->convertToWorldSpace({ChatPanel::kViewX + 20, ChatPanel::kViewY + 20}));
+    ChatLayer* w = ChatLayer::getInstance();
+    ASSERT_NE(w, nullptr) << "a click on the strip opens the window";
+    EXPECT_FALSE(strip_->isVisible());
+    w->getInputBox()->insertText("大家好");
+    w->onClickEmotion();
+    ASSERT_NE(EmotionLayer::_curEmotionLayer, nullptr);
+    click(EmotionLayer::_curEmotionLayer->convertToWorldSpace({20, 180}));
+    EXPECT_EQ(w->getInputBox()->getText(), "大家好#表1#");
+    for (int i = 0; i < 3; ++i) backend_->frame(1 / 60.f);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("chat_window.png")));
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+
+    eng::Vec2 o = w->getOrigin();
+    EXPECT_EQ(o, eng::Vec2(130, 35));
+    // The frame is drawn over the whole window.
+    SDL_Rect frame = pixelsOf(o, ChatLayer::kFrameW, ChatLayer::kFrameH);
+    Rgb frameColour = at(px, frame.x + 5, frame.y + frame.h / 2);
+    EXPECT_NE(frameColour.r + frameColour.g + frameColour.b, at(px, 20, 270).r + at(px, 20, 270).g + at(px, 20, 270).b);
+    // Seven tabs along the top, the first (综合) lit in another colour than the second.
+    Rgb lit = at(px, pixelOf({o.x + 80, o.y + 408}).x + 20, pixelOf({o.x + 80, o.y + 408}).y - 8);
+    Rgb plainTab = at(px, pixelOf({o.x + 170, o.y + 408}).x + 20, pixelOf({o.x + 170, o.y + 408}).y - 8);
+    EXPECT_GT(std::abs(lit.r - plainTab.r) + std::abs(lit.g - plainTab.g) + std::abs(lit.b - plainTab.b), 30);
+    // The three lines in the message view's upper part.
+    SDL_Rect lines = pixelsOf({o.x + 27, o.y + 70 + 312 - 90}, 300, 90);
+    Rgb viewBg = at(px, lines.x + lines.w + 200, lines.y + lines.h - 2);
+    EXPECT_GT(litPixels(px, lines, viewBg), 600) << "three lines of text";
+    // The picker above the input box, with its emotion cells drawn.
+    SDL_Rect picker = pixelsOf({200, 81}, 400, 200);
+    EXPECT_GT(litPixels(px, picker, frameColour), 4000) << "the picker's cells";
+}
