@@ -51,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommonModalLayer::commonWinId = 0;
     for (int i = 0; i < 3; ++i) scene->addChild(eng::Node::create(), 0, CommonModalLayer::createNewCommonWinId());
     scene->addChild(eng::Node::create(), 0, 1013);
+    // Nodes that the status display's buttons carry, so that item 40 opens a guide on one.
+    for (int id : {1110, 1111, 1112, 1500, 1501, 1502, 1503, 1504, 1505}) {
+        eng::Node* n = eng::Node::create();
+        n->setNodeId(id);
+        n->setContentSize(eng::Size(64, 48));
+        n->setPosition(static_cast<float>(id % 100) * 8.0f, 200);
+        scene->addChild(n, 0);
+    }
     init_svrctrl();
 
     // A copy of exactly the script, so that any read past it is caught.

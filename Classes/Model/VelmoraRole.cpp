@@ -355,7 +355,7 @@ void VelmoraRole::refreshAfterStep() {
     checkShadow();
     if (!isMe() || !GameScene::curGameScene) return;
     if (GameSceneMapLayer* layer = GameScene::curGameScene->getMapLayer()) layer->setViewPos(x_, y_);
-    if (GameSceneUILayer* ui = GameScene::curGameScene->getUILayer()) ui->updateUIPositionAccordingRolePos();
+    if (GameSceneUILayer* ui = GameScene::curGameScene->getUILayer()) ui->updateUIPositionAccordingRolePos(x_, y_);
 }
 
 void VelmoraRole::moveLoop(float dt) {

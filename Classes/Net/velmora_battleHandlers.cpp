@@ -4,6 +4,8 @@
 
 #include "Scene/BattleLayer.h"
 #include "Scene/GameScene.h"
+#include "Scene/GameSceneGuideLayer.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Tlv/Tlv.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_waitMsgbox.h"
@@ -45,6 +47,8 @@ void battleStart(const char* body, long len) {
         velmora_clear_3_1(&rec);
         return;
     }
+    if (GameSceneUILayer* ui = scene->getUILayer())
+        if (GameSceneGuideLayer* story = ui->getGuideLayer()) story->removeFromParent();
     // closeBattle removes the old battle from the scene, which may be its last owner; it is
     // held until the new one stands, so the map world stays hidden between the two.
     eng::RefPtr<BattleLayer> hold;

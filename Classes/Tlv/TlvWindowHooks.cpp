@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Scene/GuideLayer.h"
 #include "Tlv/Tlv_Npclist.h"
 #include "Tlv/Tlv_editbox.h"
 #include "Tlv/Tlv_list.h"
@@ -34,10 +35,7 @@ TlvWindowHooks defaults() {
     h.showLayer = &Tlv_layer::show;
     h.showNpclist = &Tlv_Npclist::show;
     h.runLocalFunc = &Tlv_runLocalFunc;
-    h.showGuide = [](int nodeId, char* text, int n) {
-        eng::log("tlv: no guide overlay, node %d, %d bytes dropped", nodeId, n);
-        VELMORA_FREE(text);
-    };
+    h.showGuide = static_cast<void (*)(int, char*, int)>(&GuideLayer::show);
     h.editBoxText = &Tlv_editbox::editBoxText;
     h.asTlvLayer = [](eng::Node* node) -> Tlv_layer* { return dynamic_cast<Tlv_layer*>(node); };
     h.updateData = [](int winId, Tlv_layer* layer, const char* nodes, int len) {

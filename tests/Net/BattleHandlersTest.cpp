@@ -8,6 +8,8 @@
 #include "Net/velmora_chat.h"
 #include "Model/VelmoraBattleRole.h"
 #include "Scene/BattleLayer.h"
+#include "Scene/GameSceneGuideLayer.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Util/Utils.h"
 #include "eng/Director.h"
@@ -233,4 +235,15 @@ TEST_F(MapBattleHandlers, WithoutAMainRoleNoFighterIsSetUp) {
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(battle->getRoleByPos(15), nullptr);
     EXPECT_EQ(battle->getRoleByPos(0), nullptr);
+}
+
+TEST_F(MapBattleHandlers, BattleStartRemovesTheNewPlayerStory) {
+    eng::Director::getInstance()->runWithScene(scene->getScene());
+    GameSceneUILayer* ui = scene->getUILayer();
+    ui->addChild(GameSceneGuideLayer::create(), 9, GameSceneUILayer::kStoryTag);
+    ASSERT_NE(ui->getGuideLayer(), nullptr);
+    parse(0x1202, twoSides().body());
+    EXPECT_EQ(ui->getGuideLayer(), nullptr);
+    EXPECT_EQ(ui->getChildByTag(GameSceneUILayer::kStoryTag), nullptr);
+    EXPECT_NE(battleOf(scene.get()), nullptr);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Net/velmora_msgParse.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Util/AnimationRole.h"
 #include "eng/Director.h"
 #include "eng/FontTable.h"
@@ -98,6 +99,8 @@ TEST_F(SdlMapScene, TheEnteredMapShowsItsRolesDoorAndTapMark) {
     *path = {1400, 1100};
     walker->move(1, path);
     eng::headless::advance(0.5f);
+    // The map alone: the status display over it has its own pictures.
+    GameScene::curGameScene->getUILayer()->setVisible(false);
     eng::headless::touchBegan(0, {800, 450});  // the tap mark, without the walk
     eng::headless::stepFrames(3);
 
