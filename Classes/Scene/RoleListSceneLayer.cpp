@@ -130,14 +130,14 @@ bool RoleListSceneLayer::build() {
         slotMenu->addChild(slot);
         slotButtons_[k] = slot;
     }
-    struct Spec {
+    struct BottomButton {
         const char* image;
         float dx;
         void (RoleListSceneLayer::*handler)(eng::Ref*);
-    } specs[] = {{"gui/btn_rolesel_create.png", -200, &RoleListSceneLayer::onClickNew},
+    } bottomButtons[] = {{"gui/btn_rolesel_create.png", -200, &RoleListSceneLayer::onClickNew},
                  {"gui/btn_rolesel_delete.png", 0, &RoleListSceneLayer::onClickDel},
                  {"gui/btn_rolesel_enter.png", 200, &RoleListSceneLayer::onClickEnter}};
-    for (const Spec& s : specs) {
+    for (const BottomButton& s : bottomButtons) {
         auto handler = s.handler;
         QNButton* b = QNButton::create(s.image, [this, handler](eng::Ref* r) { (this->*handler)(r); });
         if (!b) {
