@@ -57,17 +57,7 @@ std::string grid(int id, int flags, int icon) {
 } // namespace
 
 TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
-    EnterGameBody e;
-    e.mapId = e.resId = 9002;
-    e.flip = 0;
-    e.roleId = 1;
-    e.x = 1500;
-    e.y = 1000;
-    e.look = "xzn";
-    e.overlay = "";
-    e.state = 0;
-    e.name = "云游侠";
-    e.title = "新手";
+    EnterGameBody e = EnterGameBody::heroOn9002();
     e.roles = WireBytes().i32(0).str();
     e.npcs = WireBytes().i32(0).str();
     e.effects = WireBytes().i32(0).str();

@@ -70,17 +70,7 @@ int countAround(const eng::SdlBackend::Pixels& px, SDL_Point p, int half, Rgb wa
 } // namespace
 
 TEST_F(SdlMapScene, TheEnteredMapShowsItsRolesDoorAndTapMark) {
-    EnterGameBody e;
-    e.mapId = e.resId = 9002;
-    e.flip = 0;
-    e.roleId = 1;
-    e.x = 1500;
-    e.y = 1000;
-    e.look = "xzn";
-    e.overlay = "";
-    e.state = 0;
-    e.name = "云游侠";
-    e.title = "新手";
+    EnterGameBody e = EnterGameBody::heroOn9002();
     e.roles = WireBytes()
                   .i32(2)
                   .raw(EnterGameBody::player(2, 1250, 1100, "xzv", "行人"))

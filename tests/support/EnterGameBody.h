@@ -38,6 +38,22 @@ struct EnterGameBody {
             .raw(effects.empty() ? WireBytes().i32(0).str() : effects)
             .i32(30).i32(80);
     }
+    // The windowed tests' main role: 云游侠, titled 新手, at (1500, 1000) on map 9002 in the
+    // look "xzn", alone until the test adds roles, NPCs or effects.
+    static EnterGameBody heroOn9002() {
+        EnterGameBody e;
+        e.mapId = e.resId = 9002;
+        e.flip = 0;
+        e.roleId = 1;
+        e.x = 1500;
+        e.y = 1000;
+        e.look = "xzn";
+        e.overlay = "";
+        e.state = 0;
+        e.name = "云游侠";
+        e.title = "新手";
+        return e;
+    }
     // One player entry of the roles list.
     static std::string player(int id, int x, int y, const char* look, const char* name, const char* title = "") {
         return WireBytes().i32(id).i32(x).i32(y).str16(look).str16("").u8(1).u8(2).u8(3).i32(0).str32(name).str32(title);
