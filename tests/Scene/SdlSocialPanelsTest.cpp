@@ -37,13 +37,8 @@ protected:
         MapWorldTest::SetUp();
         if (IsSkipped()) return;
         if (!std::filesystem::exists(eng::FontTable::kDefaultPath)) GTEST_SKIP() << "no CJK font installed";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        eng::SdlBackend::Options o;
-        o.offscreen = true;
-        o.audio = false;
-        backend_ = eng::SdlBackend::create(o);
+        backend_ = sdltest::offscreenBackend();
         ASSERT_NE(backend_, nullptr);
-        eng::Director::getInstance()->getView()->setDesignResolutionSize(960, 540, eng::View::Policy::FixedWidth);
         VisibleRect::reset();
         velmora_chat_deinit();
         ChatPanel::_textvalue.clear();
