@@ -22,6 +22,7 @@
 #include "eng/Renderer.h"
 #include "eng/ScrollView.h"
 #include "eng/Sprite.h"
+#include "gui/MarkupBuilder.h"
 #include "gui/QNButton.h"
 #include "gui/QNLableTTF.h"
 #include "gui/RichText.h"
@@ -324,11 +325,17 @@ TEST_F(MinimapWindow, NpcsShownOnMinimapsGetAMarkerAndTheirNamePlayersAndOthersN
     };
     for (const Case& c : cases) addNpc(c.id, c.x, c.y, c.name)->npcKind = c.flag;
     addPlayer(9, 450, 650);
+    // A name that carries a link: on the minimap it is only a label.
+    const gui_test::MarkupBuilder linked = gui_test::MarkupBuilder().linkBegin("x").text("镖师").linkEnd();
+    auto* markup = static_cast<char*>(VELMORA_MALLOC(linked.size() + 1));
+    std::memcpy(markup, linked.data(), static_cast<size_t>(linked.size()));
+    markup[linked.size()] = 0;
+    addNpc(10, 650, 650, "x")->setRoleName(markup, linked.size());
     eng::headless::step();
     ASSERT_NE(open(), nullptr);
     const float scale = 0.425f;
     const std::vector<const eng::DrawRecord*> markers = quadsOf("gui/minimap_npc.png");
-    EXPECT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers.size(), 3u);
     for (const Case& c : cases) {
         const eng::DrawRecord* name = textOf(c.name);
         bool marker = false;
@@ -348,11 +355,16 @@ TEST_F(MinimapWindow, NpcsShownOnMinimapsGetAMarkerAndTheirNamePlayersAndOthersN
         EXPECT_NEAR(centreOf(name).y, at.y, 2) << c.name;
     }
     // The names are labels only: no link to touch.
+    EXPECT_NE(textOf("镖师"), nullptr);
+    int names = 0;
     for (eng::Node* child : minimap()->getChildren())
         if (auto* t = dynamic_cast<RichText*>(child)) {
-            EXPECT_FALSE(t->areLinksAllowed());
+            ++names;
+            EXPECT_TRUE(t->getLinks().empty());
             EXPECT_FLOAT_EQ(t->getScale(), 0.7f);
+            EXPECT_EQ(t->getLocalZOrder(), 1);
         }
+    EXPECT_EQ(names, 3);
 }
 
 TEST_F(MinimapWindow, PlaceNamesStandAtTheirHintsInTheirColoursAndEmptyHintsGiveNone) {
