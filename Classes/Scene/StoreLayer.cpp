@@ -2,14 +2,14 @@
 
 #include "Net/velmora_shop.h"
 
-StoreLayer* StoreLayer::s_instance = nullptr;
+StoreLayer* StoreLayer::_storeLayer = nullptr;
 
 StoreLayer::StoreLayer() {
-    if (!s_instance) s_instance = this;
+    if (!_storeLayer) _storeLayer = this;
 }
 
 StoreLayer::~StoreLayer() {
-    if (s_instance == this) s_instance = nullptr;
+    if (_storeLayer == this) _storeLayer = nullptr;
 }
 
 StoreLayer* StoreLayer::create() {

@@ -5,7 +5,7 @@
 class StoreLayer : public CommonModalLayer {
 public:
     // The open shop panel, or null.
-    static StoreLayer* getInstance() { return s_instance; }
+    static StoreLayer* getInstance() { return _storeLayer; }
     // A new panel (autoreleased, not yet added anywhere).
     static StoreLayer* create();
     ~StoreLayer() override;
@@ -18,7 +18,7 @@ public:
 
 private:
     StoreLayer();
-    static StoreLayer* s_instance;
+    static StoreLayer* _storeLayer;
     int shownItems_ = 0;
     int shownTabs_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Net/velmora_msgParse.h"
 #include "Scene/GameScene.h"
+#include "Scene/PackageGridInfoLayer.h"
 #include "Scene/PackageLayer.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "Util/VisibleRect.h"
@@ -19,6 +21,8 @@
 #include "eng/Headless.h"
 #include "eng/SdlBackend.h"
 #include "eng/View.h"
+#include "gui/FontStyle.h"
+#include "gui/RichText.h"
 #include "support/MapWorldFixture.h"
 #include "support/SdlFrame.h"
 #include "support/WireBytes.h"
@@ -38,6 +42,7 @@ protected:
         ASSERT_NE(backend_, nullptr);
     }
     void TearDown() override {
+        PackageGridInfoLayer::close();
         if (PackageLayer* p = PackageLayer::getInstance()) p->removeFromParent();
         PackageLayer::freePackageGrids();
         MapWorldTest::TearDown();
@@ -48,11 +53,29 @@ protected:
         if (const char* shots = std::getenv("VELMORA_SHOT_DIR")) dir = std::string(shots) + "/";
         return dir + name;
     }
+    // A click of the mouse at a design point, then one frame.
+    void click(eng::Vec2 at) {
+        const SDL_Point p = pixelOf(at);
+        pushMouse(SDL_MOUSEBUTTONDOWN, p);
+        pushMouse(SDL_MOUSEBUTTONUP, p);
+        backend_->pumpEvents();
+        backend_->frame(1 / 60.f);
+    }
     std::unique_ptr<eng::SdlBackend> backend_;
 };
 
-std::string grid(int id, int flags, int icon) {
-    return WireBytes().u16(id).u16(flags).u16(0).u16(icon).str16("物品").u16(1);
+// Markup of a text in yellow, size 24.
+std::string yellowText(const char* text) {
+    int len = 0;
+    char* m = RichText::wrapFontStyle(text, static_cast<int>(std::strlen(text)),
+                                      FontStyle(24, FontStyle::FONT_HEI, eng::Color3B(255, 255, 0)), &len);
+    std::string s(m ? m : "", m ? static_cast<size_t>(len) : 0);
+    std::free(m);
+    return s;
+}
+
+std::string grid(int id, int flags, int icon, const std::string& info = "物品") {
+    return WireBytes().u16(id).u16(flags).u16(0).u16(icon).str16(info).u16(1);
 }
 } // namespace
 
@@ -70,13 +93,21 @@ TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
     WireBytes list;
     list.u16(13);
     list.raw(grid(3, 3, 1)).raw(grid(4, 3, 2)).raw(grid(6, 3, 3));
-    for (int k = 0; k < 10; ++k) list.raw(grid(100 + k, k == 2 || k == 5 ? 2 : 3, 10 + k));
+    for (int k = 0; k < 10; ++k)
+        list.raw(grid(100 + k, k == 2 || k == 5 ? 2 : 3, 10 + k, k == 1 ? yellowText("铁剑 攻击+5") : "物品"));
     const std::string body = list;
     velmora_mySmallMoney = 123456;
     velmora_msgParse(0x1402, body.data(), static_cast<long>(body.size()));
     Tlv_runLocalFunc(0x10002, 0, 0, 0, 0, 0);
     eng::headless::stepFrames(3);
     ASSERT_NE(PackageLayer::getInstance(), nullptr);
+    // A click on the second cell opens its popup.
+    const eng::Vec2 m = VisibleRect::center();
+    click({m.x + 10 + 79.5f + 39.75f, m.y - 75 + 264 - 33});
+    eng::headless::stepFrames(2);
+    PackageGridInfoLayer* info = PackageGridInfoLayer::getInstance();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getGridId(), 101);
 
     eng::SdlBackend::Pixels px = backend_->readPixels();
     ASSERT_EQ(px.width, 960);
@@ -84,8 +115,14 @@ TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
     ASSERT_TRUE(backend_->saveScreenshot(shot("bag.png")));
     velmora_mySmallMoney = 0;
 
+    // The popup's yellow description text lies inside the popup's square.
+    const eng::Vec2 corner = info->convertToWorldSpace(eng::Vec2(0, 0));
+    const SDL_Point top = pixelOf({corner.x, corner.y + 320}), bottom = pixelOf({corner.x + 320, corner.y});
+    const SDL_Rect square{top.x, top.y, bottom.x - top.x, bottom.y - top.y};
+    Found yellow = findPixels(px, [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 200 && b < 80; });
+    ASSERT_GT(yellow.count, 0) << "the description is drawn";
+    EXPECT_TRUE(inside(yellow.bounds, square, 1)) << "and only inside the popup";
     // The first bag cell's item is drawn inside the table's top-left cell.
-    const eng::Vec2 m = VisibleRect::center();
     const SDL_Point cell0 = pixelOf({m.x + 10 + 39.75f, m.y - 75 + 264 - 33});
     const uint32_t c = px.at(cell0.x, cell0.y);
     EXPECT_NE(c & 0xFFFFFF00u, 0u) << "something is drawn at the first cell";
