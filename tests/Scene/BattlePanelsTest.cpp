@@ -207,12 +207,15 @@ TEST_F(BattlePanels, TheCountdownReads30DownTo1ThenHoldsAndStartsAgainEachRound)
     EXPECT_EQ(label->getPosition(), eng::Vec2(0, -80));
 
     // Read half-way through each second, for 35 s: 30 ... 1, then 1 while the round goes on.
+    // The panel only shows time: a round whose clock restarts ten seconds after its panel
+    // went up has not timed out when the panel reaches 1.
     std::vector<std::string> read, want;
     eng::headless::advance(0.5f);
     for (int t = 0; t < 35; ++t) {
         read.push_back(labelOf(battle->getChildByTag(BattleLayer::kTimePanelTag), BattleLayer::kTimeLabelTag));
         want.push_back(std::to_string(std::max(30 - t, 1)));
         if (t == 10) {
+            battle->roundStartTick = static_cast<int32_t>(tiq_getUptime());
             battle->onClickPhysicalAttack();  // into target choice: the same panel counts on
             EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_SELECT);
         }
@@ -229,6 +232,7 @@ TEST_F(BattlePanels, TheCountdownReads30DownTo1ThenHoldsAndStartsAgainEachRound)
     for (const Case& c : cases) {
         battle->velmora_pkSetActionState(c.endState);
         EXPECT_EQ(battle->getChildByTag(BattleLayer::kTimePanelTag), nullptr) << c.name;
+        battle->roundStartTick = static_cast<int32_t>(tiq_getUptime());  // as a played round does
         battle->startNewActionRound(false);
         EXPECT_EQ(labelOf(battle->getChildByTag(BattleLayer::kTimePanelTag), BattleLayer::kTimeLabelTag), "30")
             << c.name;
