@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DesktopHost.h"
+#include "Util/JniText.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Utf8.h"
@@ -132,65 +133,6 @@ jmethodID hostMethod(JNIEnv* env, jclass cls, HostMethod& method) {
     return id;
 }
 
-// UTF-8 to UTF-16 for NewString: the VM's own UTF-8 form differs for characters
-// outside the basic plane and for NUL. Malformed sequences become U+FFFD.
-std::u16string toUtf16(std::string_view in) {
-    std::u16string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        auto b0 = static_cast<unsigned char>(in[i]);
-        char32_t cp = 0;
-        size_t len = 0;
-        char32_t min = 0;
-        if (b0 < 0x80) {
-            cp = b0, len = 1;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            cp = b0 & 0x1F, len = 2, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            cp = b0 & 0x0F, len = 3, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            cp = b0 & 0x07, len = 4, min = 0x10000;
-        }
-        bool ok = len > 0 && i + len <= in.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            auto b = static_cast<unsigned char>(in[i + k]);
-            if ((b & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (!ok) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return out;
-}
-
-// UTF-16 from the VM to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string toUtf8(const std::vector<jchar>& in) {
-    std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        char32_t cp = in[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-            ++i;
-        }
-        eng::utf8::append(out, cp);  // a lone surrogate comes out as U+FFFD
-    }
-    return out;
-}
-
 // One call of a static host method through the kept class and method id. It deletes
 // every local reference it made when it goes, so that a thread which stays attached keeps
 // none of them. Any Java exception is cleared.
@@ -213,7 +155,7 @@ public:
     jvalue string(std::string_view utf8) {
         jvalue v{};
         if (!ready()) return v;
-        std::u16string text = toUtf16(utf8);
+        std::u16string text = jnitext::toUtf16(utf8);
         jstring s = env_->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
         if (!s || cleared("making an argument of")) {
             failed_ = true;
@@ -247,7 +189,7 @@ public:
         std::vector<jchar> chars(static_cast<size_t>(len));
         if (len > 0) env_->GetStringRegion(s, 0, len, chars.data());
         if (cleared("reading the result of")) return {};
-        return toUtf8(chars);
+        return jnitext::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars.data()), chars.size()));
     }
 
 private:

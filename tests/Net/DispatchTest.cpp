@@ -7,6 +7,8 @@
 #include "Net/velmora_chat.h"
 #include "Net/velmora_msgParse.h"
 #include "Scene/LoadingLayer.h"
+#include "Tlv/TlvTestSupport.h"
+#include "Tlv/Tlv_waitMsgbox.h"
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
@@ -27,58 +29,86 @@ std::string be32(int32_t v) {
 // MapHandlersTest.cpp, BattleHandlersTest.cpp, NpcItemMessagesTest.cpp for the map, battle,
 // NPC-mark and inventory codes).
 
-TEST(Dispatch, UnroutedAndSilentCodesChangeNothing) {
+// The codes checked here run on a live scene with the script interpreter installed
+// (server windows, the send buffer and the real notice boxes), so each route is seen through
+// what it changes.
+class Dispatch : public tlvtest::ScriptTest {
+protected:
+    // Children of the running scene, to see that a message added or removed nothing.
+    size_t sceneChildren() const { return scene->getChildrenCount(); }
+};
+
+TEST_F(Dispatch, UnroutedAndSilentCodesChangeNothing) {
     velmora_mySmallMoney = 17;
+    auto* window = eng::Node::create();
+    scene->addChild(window, 0, 1013);
+    Tlv_waitMsgbox::show(30);
+    const size_t children = sceneChildren();
     for (unsigned short code : {0x1003, 0x0000, 0xFFFF, 0x191C, 0x191E, 0x1208}) {
+        SCOPED_TRACE(code);
         eng::LogCapture log;
         parse(code, "\x7f\x01\x02\x03");
-        EXPECT_TRUE(log.lines().empty()) << std::hex << code;
+        EXPECT_TRUE(log.lines().empty()) << "not even read";
+        EXPECT_EQ(sceneChildren(), children);
+        EXPECT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr) << "no script ran";
+        EXPECT_EQ(window->getParent(), scene);
+        EXPECT_EQ(cmdLen, 0u);
+        EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
     }
     EXPECT_EQ(velmora_mySmallMoney, 17u);
+    Tlv_waitMsgbox::closeWaitMsgBox();
 }
 
-TEST(Dispatch, ServerScriptRunsExactlyItsBytesOrIsDropped) {
+// The script of 0x0001 and 0x0002 appends "ab" and then "cd" to the send buffer; any script
+// run (an empty one too) closes the wait box, a dropped one leaves it up.
+TEST_F(Dispatch, ServerScriptRunsExactlyItsBytesOrIsDropped) {
+    const std::string first = tlvtest::addData("ab"), both = first + tlvtest::addData("cd");
+    const auto length = [](size_t n) { return be32(static_cast<int32_t>(n)); };
     struct Case {
         const char* name;
         std::string body;
-        const char* expected;  // the script run, or null when dropped
+        bool runs;
+        const char* buffer;  // the send buffer after it
     } cases[] = {
-        {"empty script", std::string("\0\0", 2) + be32(0), "start_svrctrl: 0 bytes"},
-        {"script of three", std::string("\0\x05", 2) + be32(3) + "abc", "start_svrctrl: 3 bytes"},
-        {"bytes after the script ignored", std::string("\0\0", 2) + be32(2) + "abcd", "start_svrctrl: 2 bytes"},
-        {"script longer than the body", std::string("\0\0", 2) + be32(4) + "abc", nullptr},
-        {"negative length", std::string("\0\0", 2) + be32(-1) + "abc", nullptr},
-        {"body shorter than its header", std::string("\0\0\0\0\0", 5), nullptr},
-        {"no body", std::string(), nullptr},
+        {"empty script", std::string("\0\0", 2) + be32(0), true, ""},
+        {"whole script, the unused word set", std::string("\0\x05", 2) + length(both.size()) + both, true, "abcd"},
+        {"bytes after the script ignored", std::string("\0\0", 2) + length(first.size()) + both, true, "ab"},
+        {"script longer than the body", std::string("\0\0", 2) + length(both.size() + 1) + both, false, ""},
+        {"negative length", std::string("\0\0", 2) + be32(-1) + both, false, ""},
+        {"body shorter than its header", std::string("\0\0\0\0\0", 5), false, ""},
+        {"no body", std::string(), false, ""},
     };
     for (unsigned short code : {0x0001, 0x0002}) {
         for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (code == 1 ? " (0x0001)" : " (0x0002)"));
+            init_svrctrl();
+            Tlv_waitMsgbox::show(30);
+            ASSERT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
             eng::LogCapture log;
             parse(code, c.body);
-            SCOPED_TRACE(std::string(c.name) + (code == 1 ? " (0x0001)" : " (0x0002)"));
-            if (c.expected) {
-                EXPECT_EQ(log.count(c.expected), 1u);
-            } else {
-                EXPECT_EQ(log.count("start_svrctrl"), 0u);
-                EXPECT_TRUE(log.contains("dropped"));
+            EXPECT_EQ(tlvtest::sendBuffer(), c.buffer);
+            EXPECT_EQ(Tlv_waitMsgbox::g_waitMsgbox == nullptr, c.runs);
+            if (!c.runs) {
+                EXPECT_EQ(log.count("dropped"), 1u) << "one line for the bad body";
             }
+            Tlv_waitMsgbox::closeWaitMsgBox();
         }
     }
 }
 
-TEST(Dispatch, ServerRestartOpensItsBox) {
+TEST_F(Dispatch, ServerRestartOpensItsExitBox) {
+    parse(0x0003, "ignored");
+    ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
+    EXPECT_NE(tlvtest::boxNode("ok"), nullptr);
+    EXPECT_EQ(tlvtest::boxNode("cancel"), nullptr) << "one button only";
+
     int shown = 0;
     NetNotice::setServerRestartHandler([&] { ++shown; });
-    parse(0x0003, "ignored");
-    NetNotice::setServerRestartHandler({});
-    EXPECT_EQ(shown, 1);
-
-    eng::LogCapture log;
     parse(0x0003, "");
-    EXPECT_TRUE(log.contains(NetNotice::kServerRestartText)) << "the default says what happened";
+    EXPECT_EQ(shown, 1) << "through the notice seam";
 }
 
-TEST(Dispatch, SmallMoneyTakesTheUnsignedValueAndIgnoresShortBodies) {
+TEST_F(Dispatch, SmallMoneyTakesTheUnsignedValueAndIgnoresShortBodies) {
     velmora_mySmallMoney = 5;
     parse(0x143E, "\xff\xff\xff\xfe");
     EXPECT_EQ(velmora_mySmallMoney, 0xFFFFFFFEu);
@@ -88,10 +118,8 @@ TEST(Dispatch, SmallMoneyTakesTheUnsignedValueAndIgnoresShortBodies) {
     EXPECT_EQ(velmora_mySmallMoney, 256u);
 }
 
-TEST(Dispatch, LoadingDoneClosesTheCurrentCover) {
-    eng::Scene* s = eng::Scene::create();
-    eng::Director::getInstance()->runWithScene(s);
-    s->addChild(LoadingLayer::create());
+TEST_F(Dispatch, LoadingDoneClosesTheCurrentCover) {
+    scene->addChild(LoadingLayer::create());
     eng::headless::step();
     ASSERT_NE(LoadingLayer::getInstance(), nullptr);
     EXPECT_EQ(parse(0x1060, "ignored"), 0);
@@ -100,10 +128,14 @@ TEST(Dispatch, LoadingDoneClosesTheCurrentCover) {
     EXPECT_EQ(parse(0x1060, ""), 0) << "without a cover nothing happens";
 }
 
-TEST(Dispatch, RoamMessageRunsTheCloseItemOfWindow1013) {
-    eng::LogCapture log;
+TEST_F(Dispatch, RoamMessageClosesServerWindow1013Only) {
+    auto* roam = eng::Node::create();
+    auto* other = eng::Node::create();
+    scene->addChild(roam, 0, 1013);
+    scene->addChild(other, 0, 1012);
     parse(0x1510, "");
-    EXPECT_EQ(log.count("start_svrctrl: 10 bytes"), 1u);
+    EXPECT_EQ(roam->getParent(), nullptr);
+    EXPECT_EQ(other->getParent(), scene);
 }
 
 // ---------------------------------------------------------------- on the map

@@ -114,3 +114,54 @@ TEST_F(JniUtilDesktop, TheHeadlessPlaybackEndTakesTheSameRoad) {
 }
 
 }  // namespace
+
+// ---- the bridge's text conversions ----------------------------------------------------------
+
+#include "Util/JniText.h"
+
+TEST(JniText, Utf8ToJavaStringsKeepsTextAndReplacesEachBadByte) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"ascii", "abc", u"abc"},
+        {"empty", "", u""},
+        {"a NUL inside stays one unit", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"chinese", "你好", u"你好"},
+        {"outside the basic plane becomes a pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+        {"highest code point", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+        {"sequence cut short at the end", "x\xF0\x9F", u"x\uFFFD\uFFFD"},
+        {"stray continuation byte", "a\x80z", u"a\uFFFDz"},
+        {"lead byte without continuation", "\xC3(", u"\uFFFD("},
+        {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"five-byte lead", "\xF8\x88", u"\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jnitext::toUtf16(c.utf8), c.utf16);
+    }
+}
+
+TEST(JniText, JavaStringsToUtf8KeepPairsAndReplaceUnpairedSurrogates) {
+    struct Case {
+        const char* name;
+        std::u16string utf16;
+        std::string utf8;
+    } cases[] = {
+        {"ascii", u"abc", "abc"},
+        {"chinese", u"世界", "世界"},
+        {"a pair is one code point", u"\xD83D\xDE00!", "\xF0\x9F\x98\x80!"},
+        {"a NUL inside stays", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {"high surrogate at the end", u"a\xD800", "a\xEF\xBF\xBD"},
+        {"low surrogate alone", u"\xDC00z", "\xEF\xBF\xBDz"},
+        {"two highs then a low: the second pairs", u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        {"reversed pair", u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jnitext::toUtf8(c.utf16), c.utf8);
+    }
+}

@@ -256,3 +256,120 @@ TEST(NodeHooks, AChildRemovedOrMovedByASiblingsHookIsNotCalledAgainByItsOldParen
         EXPECT_TRUE(tally.dead);
     }
 }
+
+// ---- clearing all children -----------------------------------------------------------------
+
+namespace {
+// What one child saw of its parent while it was being taken off.
+struct Seen {
+    int exits = 0, cleanups = 0;
+    int exitOrder = -1;
+    size_t siblingsAtExit = 0;  // the parent's child count during the exit
+    bool atItsPlaceAtExit = false;
+};
+struct Watched : Node {
+    Seen* seen = nullptr;
+    int place = 0;
+    int* clock = nullptr;
+    std::function<void()> onExitDo;
+    void onExit() override {
+        Node::onExit();
+        ++seen->exits;
+        seen->exitOrder = (*clock)++;
+        if (Node* p = getParent()) {
+            seen->siblingsAtExit = p->getChildrenCount();
+            seen->atItsPlaceAtExit = static_cast<size_t>(place) < p->getChildrenCount() &&
+                                     p->getChildren()[static_cast<size_t>(place)] == this;
+        }
+        if (onExitDo) onExitDo();
+    }
+    void cleanup() override {
+        ++seen->cleanups;
+        Node::cleanup();
+    }
+};
+
+struct ClearCase {
+    const char* name;
+    // Given the parent and its children in order; may add hooks.
+    std::function<void(Node*, std::vector<Watched*>&)> arrange;
+    // Whether every exit finds its child at its own place (not when a hook shifts them).
+    bool everyExitAtItsPlace;
+};
+} // namespace
+
+// Clearing takes the children off from the last: each exit finds the child still at its own
+// place with every earlier sibling before it (nothing shifted, nothing searched), and every
+// child ends with no parent, one exit, one clean-up and one release, even when an exit hook
+// changes the parent's children under the loop.
+TEST(NodeClearing, EveryChildLeavesOnceFromTheLastWithItsParentAndReferenceGone) {
+    constexpr int kChildren = 300;
+    const std::vector<ClearCase> cases = {
+        {"plain children", [](Node*, std::vector<Watched*>&) {}, true},
+        {"an exit removes the first sibling, so the others shift",
+         [](Node* p, std::vector<Watched*>& c) {
+             Watched* first = c[0];
+             c[150]->onExitDo = [p, first] { p->removeChild(first); };
+         },
+         false},
+        {"an exit takes its own child off its parent",
+         [](Node*, std::vector<Watched*>& c) {
+             Watched* self = c[100];
+             self->onExitDo = [self] { self->removeFromParentAndCleanup(false); };
+         },
+         true},
+        {"an exit adds a new child to the parent",
+         [](Node* p, std::vector<Watched*>& c) {
+             c[kChildren - 1]->onExitDo = [p] { p->addChild(Node::create()); };
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = fixtures::runScene();
+        RefPtr<Node> parent(Node::create());
+        scene->addChild(parent.get());
+        std::vector<Seen> seen(kChildren);
+        std::vector<RefPtr<Watched>> held;
+        std::vector<Watched*> kids;
+        int clock = 0;
+        for (int i = 0; i < kChildren; ++i) {
+            auto* w = makeAutoreleased<Watched>();
+            w->seen = &seen[static_cast<size_t>(i)];
+            w->place = i;
+            w->clock = &clock;
+            parent->addChild(w);
+            held.emplace_back(w);
+            kids.push_back(w);
+        }
+        headless::step();
+        for (auto& w : held) ASSERT_EQ(w->getReferenceCount(), 2u) << "the parent's and the test's";
+        c.arrange(parent.get(), kids);
+
+        parent->removeAllChildrenWithCleanup(true);
+
+        EXPECT_EQ(parent->getChildrenCount(), 0u);
+        int wrongPlace = 0;
+        for (int i = 0; i < kChildren; ++i) {
+            const Seen& s = seen[static_cast<size_t>(i)];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(held[static_cast<size_t>(i)]->getParent(), nullptr);
+            EXPECT_EQ(held[static_cast<size_t>(i)]->getReferenceCount(), 1u) << "released once by the parent";
+            EXPECT_EQ(s.exits, 1);
+            EXPECT_EQ(s.cleanups, 1);
+            if (!s.atItsPlaceAtExit) ++wrongPlace;
+        }
+        if (c.everyExitAtItsPlace) {
+            EXPECT_EQ(wrongPlace, 0);
+            for (int i = 0; i < kChildren; ++i) {
+                EXPECT_EQ(seen[static_cast<size_t>(i)].exitOrder, kChildren - 1 - i) << "the last child leaves first";
+                EXPECT_EQ(seen[static_cast<size_t>(i)].siblingsAtExit, static_cast<size_t>(i + 1))
+                    << "every earlier sibling still there";
+            }
+        }
+        for (auto& w : held) w->onExitDo = nullptr;
+        held.clear();
+        parent.reset();
+        Director::getInstance()->reset();
+    }
+}
