@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "Net/NetManager.h"
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
 #include "eng/Log.h"
 #include "eng/Thread.h"
 
@@ -18,4 +19,11 @@ void velmora_nativeShutdown() {
     NetManager::g_close();
     eng::Director::getInstance()->end();
     eng::Director::getInstance()->step(0);
+}
+
+bool velmora_startLogFile(const char* fileName) {
+    const std::string path = eng::FileUtils::getInstance()->getWritablePath() + fileName;
+    if (!eng::setLogFile(path)) return false;
+    eng::log("velmora: the log is also written to %s", path.c_str());
+    return true;
 }

@@ -8,3 +8,7 @@ void velmora_nativeInit();
 // signal, the window closed): closes the connection, so that its threads are joined
 // before the process ends, and ends the director.
 void velmora_nativeShutdown();
+
+// The desktop runner's --log-file: the log goes on to standard error and also to the named
+// file under the writable path, which one line names. False when it cannot be opened.
+bool velmora_startLogFile(const char* fileName);

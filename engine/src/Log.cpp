@@ -68,6 +68,7 @@ private:
 // line. Every line is kept. After the exit flush, lines go straight to standard error.
 struct Output {
     std::shared_ptr<spdlog::logger> logger;
+    std::shared_ptr<spdlog::sinks::sink> file;  // the one log file, if any
     std::atomic<bool> closed{false};
     Output() {
         logger = std::make_shared<spdlog::logger>("velmora", std::make_shared<StderrBlockSink>());
@@ -133,14 +134,23 @@ void flushLog() {
 }
 
 bool setLogFile(const std::string& path) {
-    try {
-        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
-        Output::output().logger->sinks().push_back(file);
-        return true;
-    } catch (const spdlog::spdlog_ex& e) {
-        log("log file %s cannot be opened: %s", path.c_str(), e.what());
-        return false;
+    Output& out = Output::output();
+    std::shared_ptr<spdlog::sinks::sink> file;
+    if (!path.empty()) {
+        try {
+            file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+            file->set_pattern("%v");  // the lines as standard error gets them
+        } catch (const spdlog::spdlog_ex& e) {
+            log("log file %s cannot be opened: %s", path.c_str(), e.what());
+            return false;
+        }
     }
+    out.logger->flush();  // the lines so far belong to the file they were written under
+    auto& sinks = out.logger->sinks();
+    if (out.file) std::erase(sinks, out.file);
+    out.file = file;
+    if (file) sinks.push_back(file);
+    return true;
 }
 
 void softAssert(bool cond, const char* what) {
