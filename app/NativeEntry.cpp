@@ -5,6 +5,7 @@
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
+#include "eng/ProtectedStore.h"
 #include "eng/Thread.h"
 
 // The host calls this on the thread that will run the frames: it is the main thread even
@@ -19,6 +20,8 @@ void velmora_nativeShutdown() {
     NetManager::g_close();
     eng::Director::getInstance()->end();
     eng::Director::getInstance()->step(0);
+    // The keyring's last writes land (within the store's bound) before the process ends.
+    eng::ProtectedStore::getInstance()->setBackend(nullptr);
 }
 
 bool velmora_startLogFile(const char* fileName) {
