@@ -78,6 +78,11 @@ void wholeRound(const char* body, long len) {
         VELMORA_FREE(round);
         return;
     }
+    if (round->battleId != battle->battleId) {
+        eng::log("0x1206 dropped: round of battle %d, battle %d is open", round->battleId, battle->battleId);
+        velmora_free_3_3(round);
+        return;
+    }
     playRound(battle, round);
 }
 
@@ -114,6 +119,12 @@ void roundHeader(const char* body, long len) {
     if (!GameScene::isSceneMapReady()) return;
     Velmora_Protocal_3_12 part;
     if (velmora_receive_3_12(body, len, &part) != 0) return;
+    if (const BattleLayer* battle = velmora_findBattleLayer(GameScene::curGameScene);
+        battle && battle->battleId != part.battleId) {
+        eng::log("0x1218 dropped: part of battle %d, battle %d is open", part.battleId, battle->battleId);
+        velmora_clear_3_12(&part);
+        return;
+    }
     Velmora_Protocal_3_3* r = pendingRound();
     if (!r) {
         eng::log("0x1218 dropped: no memory for the round");
@@ -143,6 +154,9 @@ void roundActions(const char* body, long len) {
         velmora_clear_3_13(&part);
     };
     if (part.announcedAttacks < 0 || part.count < 0) return drop("negative count");
+    if (const BattleLayer* battle = velmora_findBattleLayer(GameScene::curGameScene);
+        battle && battle->battleId != part.battleId)
+        return drop("part of another battle");
     Velmora_Protocal_3_3* r = pendingRound();
     if (!r) return drop("no memory for the round");
     r->announcedAttacks = static_cast<uint8_t>(part.announcedAttacks);

@@ -10,18 +10,33 @@
 // cells 10-19, so for a player on side A the sides are mirrored (getScreenPos). Messages
 // always carry server slots; a fighter's node tag is its server slot.
 #include <cstdint>
+#include <functional>
 
 #include "Common/CommonLayer.h"
 #include "Net/velmora_battle.h"
 
+namespace eng {
+class Action;
+class CallFunc;
+}
 class GameScene;
 class VelmoraBattleRole;
-// The remembered auto-battle commands (filled by auto battle); a tracked allocation.
+// The remembered auto-battle commands: the last hero and pet commands given by hand, with
+// their targets as screen slots, replayed for a number of rounds. A zero-filled tracked
+// allocation that outlives battles (32 bytes).
 struct PkAutoActionSt {
-    int32_t petId;
-    int32_t roundsLeft;
-    uint32_t startTick;
+    int32_t isActive;
+    uint8_t manActionType;
+    int8_t manTargetPos;
+    int32_t manActionParam;
+    int32_t petId;  // the pet whose command is recorded, 0 until one is
+    uint8_t petActionType;
+    int8_t petTargetPos;
+    int32_t petActionParam;
+    int32_t leftRounds;
+    uint32_t startTick;  // tiq_getUptime when auto battle went on or its round began
 };
+static_assert(sizeof(PkAutoActionSt) == 32);
 
 class BattleLayer : public CommonLayer {
 public:
@@ -114,12 +129,20 @@ public:
     void onClickAuto();
     void onClickCancelAuto();
 
-    // ---- auto battle and time-out (thin until auto battle is built) -------------------------
-    bool canAutoAction() const;
+    // ---- auto battle, time-out and heartbeat ------------------------------------------------
+    // Drops a record made for another pet than the one on the field.
+    bool canAutoAction();
     void setManAutoAction(int type, int target, int param);
     void setPetAutoAction(int petId, int type, int target, int param);
+    void velmora_startAutoAction(int rounds);
     void checkAutoAction();
     void actionTimeOutCheck();
+    void sendPkHeart(float elapsed);
+    static constexpr uint32_t kTimeOutMs = 30000;
+    static constexpr float kHeartSeconds = 60.0f;
+    static constexpr const char* kHeartKey = "sendPkHeart";
+    // The return to login forgets the commands of the role that played.
+    static void freeAutoAction();
 
     // ---- panels -----------------------------------------------------------------------------
     void updateRoundPanel(int round);
@@ -134,12 +157,44 @@ public:
     void showPetSkillList();
     void hideSkillList();
 
-    // ---- round playback (filled by the playback) --------------------------------------------
+    // ---- round playback -----------------------------------------------------------------------
+    enum PkResultType {
+        PK_RESULT_NOTHING = 0,
+        PK_RESULT_ITEM_BLOOD = 9,
+        PK_RESULT_ITEM_SPRIT = 10,
+    };
+    // Tags of the playback's own actions, on the layer and on the fighters, and of a
+    // fighter's removal.
+    static constexpr int kPlaybackActionTag = 0x5E5E, kLeaveActionTag = 0x5E5F;
+    static constexpr int kLabelZ = 10000;
+    static constexpr uint32_t kWatchdogMs = 10000;  // no step for this long: the rest is quick-played
+    static constexpr int kQuickPlayAll = 100;
+
+    // Takes the record over (null: only frees the round in play and resets the fighters).
     void initPkRoundAttack(Velmora_Protocal_3_3* record);
     void setPkAniOverNow();
     Velmora_Protocal_3_3* getCurPkRoundAttack() const { return curPkRoundAttack; }
     int getQuickPlayCount() const { return quickPlayCount; }
+    int getCurAttackIndex() const { return curAttackIndex; }
+    uint32_t getPlayGeneration() const { return playGeneration; }
     void freeCurPkRoundAttack();
+    void resetPkRoles();
+    void playRoundAttack(float unused);
+    void playRoundAttack0() { playRoundAttack(0); }
+    void delayPlayRoundAttack(float seconds);
+    void quickPlayRoundAttack();
+    void showSkillNameAni(const char* frame, bool casterOnUpperSide);
+    // A whole-side effect at screen cell 12 (caster above) or 7.
+    void playEffect(const char* name, bool casterOnUpperSide);
+    void stopEffect(const char* name);
+    static void removeNodeCb(eng::Node* node);
+
+    // ---- fighter state changes --------------------------------------------------------------
+    // The type only picks the removal: 5-8 fade out in place, any other spins off the field.
+    void updateRoleState(int count, Velmora_RoundState* states, int actionType);
+    void updateCurRoleState(int index);
+    void bloodAni(VelmoraBattleRole* fighter, int32_t hp);
+    void removeRoleFromBattle(VelmoraBattleRole* fighter);
 
     int32_t battleId = 0;
     uint8_t curRound = 0;
@@ -157,7 +212,6 @@ public:
     int32_t countdown = 0;
     bool isManPanelShown = false;
     bool isPetPanelShown = false;
-    bool heartbeatScheduled = false;
 
     static int firstInit;
     static int32_t colX[kSlotCount];
@@ -177,7 +231,36 @@ private:
     eng::Node* oneButtonMenu(const char* caption, int tag, void (BattleLayer::*handler)());
     void sendPetCommand();
 
+    // Playback steps of one round; every continuation checks the generation it was made in.
+    void playAction(Velmora_RoundAttack& a, int i);
+    void physicalAttack(int i);
+    void physicalAttackMoveToCb(int i);
+    void physicalAttackMoveBackCb(int i);
+    void physicalAttackEndCb(int i);
+    void physicalEffectCb(VelmoraBattleRole* target);
+    void runAway(int i);
+    void runCb(int i);
+    void runBackCb(int i);
+    void catchPet(int i);
+    void useItem(int i, const char* effect);
+    void castSkill(int i);
+    void finishRoundCb(int i);
+    void endOfRound();
+    void applyLater(float seconds, int i);
+    // Runs on the node, tagged as playback, unless the round has changed when it is due.
+    void runStep(eng::Node* node, eng::Action* before, std::function<void()> then);
+    eng::CallFunc* step(std::function<void()> then);
+    // The actor whose own actions carry the next step, or null when the layer does.
+    VelmoraBattleRole* actorOf(int i) const;
+    bool isLeaving(VelmoraBattleRole* f) const;
+    void addJoiningFighter(Velmora_RoundState& e);
+    void stopPlaybackActions();
+
     Velmora_Protocal_3_3* curPkRoundAttack = nullptr;
+    int curAttackIndex = 0;
     int quickPlayCount = 0;
+    uint32_t playGeneration = 0;
+    uint32_t lastStepTick = 0;
+    VelmoraBattleRole* stepActor = nullptr;  // a child while set
     static int liveLayers_;
 };

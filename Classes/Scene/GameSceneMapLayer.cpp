@@ -48,9 +48,15 @@ void GameSceneMapLayer::initWithParam(int mapId, int resId, int flip, int flag, 
 }
 
 void GameSceneMapLayer::makeBackground() {
+    eng::Sprite* background = createPicture(*map_);
+    map_->addChild(background);
+    map_->setBackground(background);
+}
+
+eng::Sprite* GameSceneMapLayer::createPicture(const VelmoraMap& map) {
     eng::Sprite* background;
-    const int resId = map_->resId;
-    if (map_->getPixelWidth() <= 2000 && map_->getPixelHeight() <= 2000) {
+    const int resId = map.resId;
+    if (map.getPixelWidth() <= 2000 && map.getPixelHeight() <= 2000) {
         background = picture("map/%d.jpg", resId);
         if (!background) background = eng::Sprite::create();
     } else {
@@ -60,7 +66,7 @@ void GameSceneMapLayer::makeBackground() {
         eng::Sprite* q3 = picture("map/%d_3.jpg", resId);
         eng::Sprite* q4 = picture("map/%d_4.jpg", resId);
         // Without the bottom-left quarter its size comes from the map: half of it each way.
-        const eng::Size half(static_cast<float>(map_->getPixelWidth() / 2), static_cast<float>(map_->getPixelHeight() / 2));
+        const eng::Size half(static_cast<float>(map.getPixelWidth() / 2), static_cast<float>(map.getPixelHeight() / 2));
         const eng::Size s = q3 ? q3->getContentSize() : half;
         const eng::Vec2 at[4] = {{0, s.height}, {s.width, s.height}, {0, 0}, {s.width, 0}};
         eng::Sprite* quarters[4] = {q1, q2, q3, q4};
@@ -71,13 +77,12 @@ void GameSceneMapLayer::makeBackground() {
             background->addChild(quarters[i]);
         }
     }
-    const int flip = map_->flip;
+    const int flip = map.flip;
     background->setFlippedX(flip == 1 || flip == 3);
     background->setFlippedY(flip == 2 || flip == 3);
     background->setAnchorPoint(eng::Vec2(0, 0));
     background->setPosition(0, 0);
-    map_->addChild(background);
-    map_->setBackground(background);
+    return background;
 }
 
 void GameSceneMapLayer::setMapEffect(int count, const VelmoraMapEffect* effects) {

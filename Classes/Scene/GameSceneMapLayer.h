@@ -42,6 +42,11 @@ public:
     int getHintCount() const { return map_ ? map_->getHintCount() : 0; }
     const VelmoraMapHint* getHints() const { return map_ ? map_->getHints() : nullptr; }
 
+    // The map's picture as a new autoreleased sprite, anchored at its bottom-left corner at
+    // (0, 0): one picture or the four quarters, mirrored by the flip mode (a quartered
+    // picture mirrors only its empty parent). A missing picture leaves its part empty.
+    static eng::Sprite* createPicture(const VelmoraMap& map);
+
 private:
     void makeBackground();
 

@@ -1,13 +1,13 @@
 #include "Scene/GangLayer.h"
 
-GangLayer* GangLayer::s_instance = nullptr;
+GangLayer* GangLayer::_gangLayer = nullptr;
 
 GangLayer::GangLayer(Velmora_Protocal_15_2* record) : record_(record) {
-    if (!s_instance) s_instance = this;
+    if (!_gangLayer) _gangLayer = this;
 }
 
 GangLayer::~GangLayer() {
-    if (s_instance == this) s_instance = nullptr;
+    if (_gangLayer == this) _gangLayer = nullptr;
     velmora_free_15_2(record_);
 }
 

@@ -6,7 +6,7 @@
 class GangLayer : public CommonModalLayer {
 public:
     // The open own-gang panel, or null.
-    static GangLayer* getInstance() { return s_instance; }
+    static GangLayer* getInstance() { return _gangLayer; }
     // A new panel (autoreleased, not yet added anywhere) that owns the record.
     static GangLayer* create(Velmora_Protocal_15_2* record);
     ~GangLayer() override;
@@ -19,6 +19,6 @@ public:
 
 private:
     explicit GangLayer(Velmora_Protocal_15_2* record);
-    static GangLayer* s_instance;
+    static GangLayer* _gangLayer;
     Velmora_Protocal_15_2* record_;
 };

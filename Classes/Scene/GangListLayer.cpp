@@ -1,13 +1,13 @@
 #include "Scene/GangListLayer.h"
 
-GangListLayer* GangListLayer::s_instance = nullptr;
+GangListLayer* GangListLayer::_gangListLayer = nullptr;
 
 GangListLayer::GangListLayer(Velmora_Protocal_15_12* record) : record_(record) {
-    if (!s_instance) s_instance = this;
+    if (!_gangListLayer) _gangListLayer = this;
 }
 
 GangListLayer::~GangListLayer() {
-    if (s_instance == this) s_instance = nullptr;
+    if (_gangListLayer == this) _gangListLayer = nullptr;
     velmora_free_15_12(record_);
 }
 

@@ -6,7 +6,7 @@
 class GangListLayer : public CommonModalLayer {
 public:
     // The open gang list panel, or null.
-    static GangListLayer* getInstance() { return s_instance; }
+    static GangListLayer* getInstance() { return _gangListLayer; }
     // A new panel (autoreleased, not yet added anywhere) that owns the record.
     static GangListLayer* create(Velmora_Protocal_15_12* record);
     ~GangListLayer() override;
@@ -17,6 +17,6 @@ public:
 
 private:
     explicit GangListLayer(Velmora_Protocal_15_12* record);
-    static GangListLayer* s_instance;
+    static GangListLayer* _gangListLayer;
     Velmora_Protocal_15_12* record_;
 };

@@ -102,24 +102,24 @@ void addAt(eng::Node* parent, eng::Node* child, const eng::Vec2& anchor, const e
 }
 } // namespace
 
-PackageLayer* PackageLayer::s_instance = nullptr;
-VelmoraPackageGridSt* PackageLayer::s_grids = nullptr;
+PackageLayer* PackageLayer::_packageLayer = nullptr;
+VelmoraPackageGridSt* PackageLayer::velmora_packageGridListHead = nullptr;
 
-PackageLayer* PackageLayer::getInstance() { return s_instance; }
+PackageLayer* PackageLayer::getInstance() { return _packageLayer; }
 
 PackageLayer::PackageLayer(PackageType type) : type_(type) {
-    if (!s_instance) s_instance = this;
+    if (!_packageLayer) _packageLayer = this;
 }
 
 PackageLayer::~PackageLayer() {
-    if (s_instance == this) s_instance = nullptr;
+    if (_packageLayer == this) _packageLayer = nullptr;
     if (type_ == PACKAGE_BAG && GameScene::curGameScene) {
         if (GameSceneUILayer* ui = GameScene::curGameScene->getUILayer()) ui->setPosition(eng::Vec2(0, 0));
     }
 }
 
 const VelmoraPackageGridSt* PackageLayer::getPackageGrid(int gridId) {
-    for (const VelmoraPackageGridSt* g = s_grids; g; g = g->next)
+    for (const VelmoraPackageGridSt* g = velmora_packageGridListHead; g; g = g->next)
         if (g->gridId == gridId) return g;
     return nullptr;
 }
@@ -203,6 +203,11 @@ void PackageLayer::build() {
 void PackageLayer::updateData() {
     if (table_) table_->reloadData();
     updateWored();
+    // An open popup whose grid the update emptied has nothing left to act on.
+    if (PackageGridInfoLayer* popup = PackageGridInfoLayer::getInstance()) {
+        const VelmoraPackageGridSt* g = getPackageGrid(popup->getGridId());
+        if (!occupied(g)) PackageGridInfoLayer::close();
+    }
 }
 
 void PackageLayer::updateWored() {
@@ -275,7 +280,12 @@ void PackageLayer::cellTouched(eng::TableView*, eng::TableViewCell* cell) {
     const VelmoraPackageGridSt* g = getPackageGrid(static_cast<int>(cell->getIdx()) + kFirstBagGrid);
     if (!occupied(g)) return;
     eng::log("x:%f,y:%f", static_cast<double>(cell->getPositionX()), static_cast<double>(cell->getPositionY()));
-    // The item popup is opened here once it is built.
+    // The cell's origin as it stands on screen, scrolling included, in the panel's space.
+    const eng::Vec2 at = convertToNodeSpace(cell->convertToWorldSpace(eng::Vec2(0, 0)));
+    PackageGridInfoLayer* popup = PackageGridInfoLayer::create(type_, g, false, at);
+    if (!popup) return;
+    if (type_ == PACKAGE_FEED_PET) popup->setPetId(feedPetA_, feedPetB_);
+    addChild(popup, 10);
 }
 
 void PackageLayer::onClickClose(eng::Ref*) { removeFromParentAndCleanup(true); }
@@ -302,14 +312,15 @@ void PackageLayer::onClickWeaponedObj(eng::Ref* sender) {
     const VelmoraPackageGridSt* g = getPackageGrid(gridId);
     if (!g) return;
     eng::log("gridId:%d is clicked", gridId);
-    // The item popup is opened here once it is built.
+    if (PackageGridInfoLayer* popup = PackageGridInfoLayer::create(type_, g, true, node->getPosition()))
+        addChild(popup, 10);
 }
 
 PackageLayer* PackageLayer::create(PackageType type) {
-    if (s_instance) {
+    if (_packageLayer) {
         // Cleared here as well: a panel that is on no parent is not destroyed by leaving it.
-        PackageLayer* open = s_instance;
-        s_instance = nullptr;
+        PackageLayer* open = _packageLayer;
+        _packageLayer = nullptr;
         open->removeFromParent();
     }
     auto* layer = new PackageLayer(type);  // autoreleased by its base
@@ -318,8 +329,8 @@ PackageLayer* PackageLayer::create(PackageType type) {
 }
 
 void PackageLayer::freePackageGrids() {
-    while (VelmoraPackageGridSt* g = s_grids) {
-        s_grids = g->next;
+    while (VelmoraPackageGridSt* g = velmora_packageGridListHead) {
+        velmora_packageGridListHead = g->next;
         VELMORA_FREE(g->info);
         VELMORA_FREE(g);
     }
@@ -329,7 +340,7 @@ void PackageLayer::updatePackageGridList(int16_t count, VelmoraPackageGridSt* gr
     if (!grids) return;
     for (int i = 0; i < count; ++i) {
         VelmoraPackageGridSt& in = grids[i];
-        VelmoraPackageGridSt** tail = &s_grids;
+        VelmoraPackageGridSt** tail = &velmora_packageGridListHead;
         while (*tail && (*tail)->gridId != in.gridId) tail = &(*tail)->next;
         VelmoraPackageGridSt* cell = *tail;
         if (!cell) {

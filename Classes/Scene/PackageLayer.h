@@ -50,7 +50,7 @@ public:
     // keeps and frees the array.
     static void updatePackageGridList(int16_t count, VelmoraPackageGridSt* grids);
     // The first cell of the grid list, in arrival order through next; null when empty.
-    static const VelmoraPackageGridSt* getPackageGrids() { return s_grids; }
+    static const VelmoraPackageGridSt* getPackageGrids() { return velmora_packageGridListHead; }
     // The first record of the grid list with that grid id, or null.
     static const VelmoraPackageGridSt* getPackageGrid(int gridId);
     // Reloads the bag table and the equipment slots from the grid list; the money label
@@ -88,8 +88,8 @@ public:
 
 private:
     explicit PackageLayer(PackageType type);
-    static PackageLayer* s_instance;
-    static VelmoraPackageGridSt* s_grids;
+    static PackageLayer* _packageLayer;
+    static VelmoraPackageGridSt* velmora_packageGridListHead;
     void build();
     PackageType type_;
     eng::TableView* table_ = nullptr;  // a child of the panel

@@ -65,3 +65,11 @@ void TlvPacker::deleteAllTlv() {
         else delete t;
     }
 }
+
+char* TlvPacker::pack(std::initializer_list<Tlv_common*> actions, int* len) {
+    TlvPacker packer;
+    for (Tlv_common* a : actions) packer.addTlv(a);
+    char* script = packer.getTlvData();
+    if (len) *len = script ? packer.getTlvDatalen() : 0;
+    return script;
+}

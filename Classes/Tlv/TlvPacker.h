@@ -1,5 +1,6 @@
 #pragma once
 // Concatenates the items of several actions into one script, in the order they were added.
+#include <initializer_list>
 #include <vector>
 
 class Tlv_common;
@@ -22,6 +23,10 @@ public:
     int getTlvDatalen();
 
     void deleteAllTlv();
+
+    // The script of these actions in order, for a window built on the client: a tracked
+    // buffer owned by the caller and its length; null and 0 when it cannot be built.
+    static char* pack(std::initializer_list<Tlv_common*> actions, int* len);
 
 private:
     std::vector<Tlv_common*> tlvs;

@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kKind = "input window";
 // tag, length, three u16 counts, the limit, two s32 counts.
 constexpr long kFixedBytes = 24;
+// An item's tag and length in front of its value.
+constexpr int kItemHeader = 6;
 } // namespace
 
 Tlv_editbox::Tlv_editbox() = default;
@@ -61,11 +63,26 @@ char* Tlv_editbox::getTlvData() {
                          okScriptLen, okScript, cancelScriptLen, cancelScript);
 }
 
-void Tlv_editbox::show(const char* value, int len) {
-    if (!eng::Director::getInstance()->getRunningScene()) return;
+void Tlv_editbox::show(const char* value, int len) { open(value, len); }
+
+Tlv_editbox* Tlv_editbox::open(const char* value, int len) {
+    if (!eng::Director::getInstance()->getRunningScene()) return nullptr;
     auto* window = new Tlv_editbox();  // autoreleased by its base
-    if (!window->initWithColor(eng::Color4B(0, 0, 0, 0))) return;
+    if (!window->initWithColor(eng::Color4B(0, 0, 0, 0))) return nullptr;
     window->layout(value, len);
+    return window;
+}
+
+void Tlv_editbox::run() {
+    if (!clientConfirm) {
+        runOwnItem();
+        return;
+    }
+    const int len = getTlvDatalen();
+    char* item = len > kItemHeader ? getTlvData() : nullptr;
+    if (!item) return;
+    if (Tlv_editbox* window = open(item + kItemHeader, len - kItemHeader)) window->clientConfirm = clientConfirm;
+    VELMORA_FREE(item);
 }
 
 const char* Tlv_editbox::getEditContent() const { return textField ? textField->getString().c_str() : nullptr; }
@@ -199,5 +216,10 @@ void Tlv_editbox::pressed(bool ok) {
     TlvScriptCopy script(ok ? okScript : cancelScript, ok ? okScriptLen : cancelScriptLen);
     eng::RefPtr<Tlv_editbox> hold(this);
     script.run();
+    if (ok && clientConfirm) {
+        const Confirm confirm = clientConfirm;  // the callback may close this window
+        const char* text = getEditContent();
+        confirm(text ? text : "");
+    }
     if (getParent()) removeFromParentAndCleanup(true);
 }

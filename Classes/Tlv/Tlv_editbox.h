@@ -6,7 +6,13 @@
 //
 // An input object filled by client code is a builder: its run() opens a new window from its
 // item; added to a TlvPacker it becomes the item that opens one when the script runs.
+//
+// A window the client builds for itself may carry a confirm callback instead of relying on
+// the send buffer: OK runs the window's script, then hands the callback the typed text while
+// the window is still held.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "Common/CommonModalLayer.h"
 #include "Tlv/Tlv_common.h"
@@ -33,7 +39,8 @@ public:
     // Item 9 from the fields; null (and length -1) when it would be 64 KiB or more.
     char* getTlvData() override;
     int getTlvDatalen() override;
-    void run() override { runOwnItem(); }
+    // Opens the window; one with a confirm callback hands it to the window it opens.
+    void run() override;
 
     void onExit() override;
 
@@ -50,6 +57,8 @@ public:
     void setInputLimit(int characters) { inputLimit = characters; }
     void setOkScript(char* s, int len);
     void setCancelScript(char* s, int len);
+    using Confirm = std::function<void(const std::string& text)>;
+    void setClientConfirm(Confirm confirm) { clientConfirm = std::move(confirm); }
 
     eng::TextField* getTextField() const { return textField; }
     float getKeyboardShift() const { return keyboardShift; }
@@ -61,6 +70,7 @@ public:
     bool onInsertText(eng::TextField* sender, const char* text, size_t byteLength) override;
 
 private:
+    static Tlv_editbox* open(const char* value, int len);
     void layout(const char* value, int len);
     void pressed(bool ok);
     void freeFields();
@@ -78,4 +88,5 @@ private:
     int32_t cancelScriptLen = 0;
     char* cancelScript = nullptr;
     int32_t inputLimit = 0;
+    Confirm clientConfirm;
 };

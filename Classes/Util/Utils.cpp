@@ -22,6 +22,7 @@
 #include "Net/velmora_login.h"
 #include "Net/velmora_protocal.h"
 #include "Net/velmora_shop.h"
+#include "Scene/BattleLayer.h"
 #include "Scene/GameScene.h"
 #include "Scene/MainSceneLayer.h"
 #include "Scene/PackageLayer.h"
@@ -85,6 +86,7 @@ void Utils::unInitGameGlobalValues() {
     chatStoreDeinit();
     PackageLayer::freePackageGrids();
     velmora_freePendingPkRound();
+    BattleLayer::freeAutoAction();
     if (VelmoraWorld::hasInstance()) VelmoraWorld::destroyInstance();
     statusNodeTreeRelease();
 }

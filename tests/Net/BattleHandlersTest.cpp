@@ -147,7 +147,7 @@ TEST_F(MapBattleHandlers, ChatAndQuickFinishReachOnlyTheBattleAndRoundTheyName) 
     };
     for (auto& c : cases) {
         parse(0x1216, WireBytes().i32(c.battleId).i32(c.round));
-        EXPECT_EQ(battle->getQuickPlayCount(), c.finishes ? 2 : 0) << c.name;
+        EXPECT_EQ(battle->getQuickPlayCount(), c.finishes ? 100 : 0) << c.name;
     }
 
     auto chat = [](int battleId, int slot, int channel, const std::string& text) {

@@ -30,7 +30,9 @@ class PartedRound : public OnMap {
 protected:
     BattleLayer* openBattle() {
         BattleStart b;
+        // Every actor of the parts stands on the field, so a started round is still playing.
         b.fighters = {fighter(kMeId, 15, "me")};
+        for (int slot = 0; slot < 10; ++slot) b.fighters.push_back(fighter(300 + slot, slot, "foe"));
         parse(0x1202, b.body());
         return velmora_findBattleLayer(scene.get());
     }
@@ -46,7 +48,7 @@ TEST_F(PartedRound, PartsMakeOneRoundThatStartsWithWhicheverPartCompletesIt) {
     } cases[] = {
         {"header, 3 then 2 of 5", {header(), part(5, 3, 0), part(5, 2, 3)}, 2, {0, 1, 2, 3, 4}},
         {"the same in reverse", {part(5, 2, 3), part(5, 3, 0), header()}, 2, {3, 4, 0, 1, 2}},
-        {"no actions at all", {header(1), part(0, 0, 0)}, 1, {}},
+        {"no actions at all: the round ends at once", {header(), part(0, 0, 0)}, 1, {}},
         {"all actions before the header", {part(2, 2, 7), header()}, 1, {7, 8}},
         {"more actions than announced: the part is dropped", {header(), part(3, 2, 0), part(3, 2, 2)}, -1, {}},
         {"a negative total drops the part", {header(), part(-1, 0, 0)}, -1, {}},
@@ -71,8 +73,9 @@ TEST_F(PartedRound, PartsMakeOneRoundThatStartsWithWhicheverPartCompletesIt) {
         }
         const Velmora_Protocal_3_3* r = battle->getCurPkRoundAttack();
         EXPECT_EQ(velmora_getPendingPkRound(), nullptr) << "the battle took the round";
-        EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_PLAYING);
-        EXPECT_EQ(battle->curRound, 6);
+        // A round without actions ends in the step that starts it: the next command round opens.
+        EXPECT_EQ(battle->velmora_curPkState, c.actors.empty() ? BattleLayer::PK_STATE_MAN_OPTION : BattleLayer::PK_STATE_PLAYING);
+        EXPECT_EQ(battle->curRound, c.actors.empty() ? 7 : 6);
         EXPECT_EQ(r->battleId, 900);
         ASSERT_EQ(r->attackCount, static_cast<int>(c.actors.size()));
         for (size_t i = 0; i < c.actors.size(); ++i) EXPECT_EQ(r->attacks[i].actor, c.actors[i]) << i;

@@ -232,3 +232,30 @@ TEST_F(InventoryPanel, OpeningASecondPanelLeavesOnlyTheNewOne) {
     for (eng::Node* c : scene->getScene()->getChildren()) panels += dynamic_cast<PackageLayer*>(c) != nullptr;
     EXPECT_EQ(panels, 1);
 }
+
+TEST_F(InventoryPanel, ACellThatCannotBeAllocatedIsSkippedWithItsTextFreed) {
+    // Every point at which the tracked allocator may fail while a list of two new cells is
+    // decoded and merged; the allocation report at the end of the test shows any text left.
+    int partial = 0;
+    for (int allowed = 0; allowed <= 8; ++allowed) {
+        SCOPED_TRACE(allowed);
+        PackageLayer::freePackageGrids();
+        {
+            FailingHeap heap(allowed);
+            parse(0x1402, grids({grid(100, 3, 0, 5), grid(101, 3, 0, 6)}));
+        }
+        int listed = 0;
+        for (const VelmoraPackageGridSt* g = PackageLayer::getPackageGrids(); g; g = g->next) ++listed;
+        EXPECT_LE(listed, 2);
+        if (listed == 1) {
+            ++partial;
+            ASSERT_NE(PackageLayer::getPackageGrid(100), nullptr) << "the first cell is kept";
+            EXPECT_STREQ(PackageLayer::getPackageGrid(100)->info, "desc");
+        }
+        if (allowed == 8) {
+            EXPECT_EQ(listed, 2) << "with enough memory both are merged";
+        }
+    }
+    EXPECT_GE(partial, 1) << "some point fails the second cell's record alone";
+    PackageLayer::freePackageGrids();
+}

@@ -4,6 +4,8 @@
 // server that records what the client sends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,16 @@
 #include "Net/velmora_msgParse.h"
 #include "Scene/BattleLayer.h"
 #include "Util/Utils.h"
+#include "eng/AudioEngine.h"
+#include "eng/AudioRecorder.h"
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "support/BattleScript.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/MapWorldFixture.h"
+#include "support/TempDir.h"
 
 namespace support {
 
@@ -36,8 +42,35 @@ protected:
         GlobalData::setCurLine(2);
         enterMap(9001, 9001);
         me = addMe(BattleScript::kHeroId, 800, 600);
+        writeSounds();
         eng::headless::step();
     }
+    // The battle's sounds, so that the audio recorder hears what plays.
+    void writeSounds() {
+        static const char* const kSounds[] = {
+            "attack_jian", "attack_dao", "attack_cui", "attack_npc", "catch", "a_physical", "a_singleThunder",
+            "a_multiThunder", "a_singlePoison", "a_multiPoison", "a_singleWater1", "a_singleWater2", "a_multiWater",
+            "l_seal", "l_faint", "l_freeze", "f_addBlood1", "f_addBlood2", "f_addAttack1", "f_addAttack2",
+            "f_addDefend", "p_catch", "p_addBlood", "p_addSprit"};
+        std::filesystem::create_directories(soundDir.file("music"));
+        for (const char* s : kSounds) std::ofstream(soundDir.file(std::string("music/") + s + ".mp3")) << "ID3";
+        eng::FileUtils::getInstance()->addSearchPath(soundDir.path() + "/");
+    }
+    // The sounds played since the recorder's effect `from`, by file name without folder.
+    static std::vector<std::string> soundsFrom(size_t from = 0) {
+        std::vector<std::string> out;
+        eng::AudioRecorder* audio = eng::AudioEngine::getInstance()->getRecorder();
+        if (!audio) return out;
+        for (size_t i = from; i < audio->effects.size(); ++i)
+            out.push_back(std::filesystem::path(audio->effects[i].path).filename().string());
+        return out;
+    }
+    static size_t soundCount() {
+        eng::AudioRecorder* audio = eng::AudioEngine::getInstance()->getRecorder();
+        return audio ? audio->effects.size() : 0;
+    }
+    // A round result for the open battle.
+    static void play(const BattleRound& r) { parse(0x1206, r.body()); }
     void TearDown() override {
         if (connected) NetManager::g_close();
         velmora_freePendingPkRound();
@@ -71,6 +104,7 @@ protected:
     }
 
     VelmoraRole* me = nullptr;
+    testsupport::TempDir soundDir;
     LoopbackPeer peer;
     bool connected = false;
 };
