@@ -1,5 +1,6 @@
 #include "eng/Log.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,10 @@ struct LogState {
     bool echo = false;
     std::vector<std::string> captured;
     int assertions = 0;
+    // Whether a capture or a sink takes lines: without either, a line goes straight to
+    // the output without this state's lock.
+    std::atomic<bool> routed{false};
+    void reroute() { routed.store(capturing || static_cast<bool>(sink), std::memory_order_release); }
 };
 
 LogState& state() {
@@ -86,7 +91,16 @@ struct Output {
             std::fputc('\n', stderr);
             return;
         }
-        logger->info(line);
+        logger->log(coarseNow(), spdlog::source_loc{}, spdlog::level::info, line);
+    }
+    // The lines carry no time of their own (the pattern is the text alone), so the
+    // logger gets the kernel's tick-precise clock rather than a read of the hardware
+    // clock per line, which cost more than the rest of a line.
+    static spdlog::log_clock::time_point coarseNow() {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+        return spdlog::log_clock::time_point(std::chrono::duration_cast<spdlog::log_clock::duration>(
+            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
     }
     void close() {
         if (closed.exchange(true)) return;
@@ -101,7 +115,7 @@ Output& Output::output() {
 
 void emit(std::string_view line) {
     LogState& s = state();
-    {
+    if (s.routed.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.capturing) {
             s.captured.emplace_back(line);
@@ -167,6 +181,7 @@ void setLogSink(LogSink sink) {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.sink = std::move(sink);
+    s.reroute();
 }
 
 LogCapture::LogCapture(bool echo) {
@@ -176,6 +191,7 @@ LogCapture::LogCapture(bool echo) {
     s.echo = echo;
     s.captured.clear();
     s.assertions = 0;
+    s.reroute();
 }
 
 LogCapture::~LogCapture() {
@@ -183,6 +199,7 @@ LogCapture::~LogCapture() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.capturing = false;
     s.captured.clear();
+    s.reroute();
 }
 
 std::vector<std::string> LogCapture::lines() const {
