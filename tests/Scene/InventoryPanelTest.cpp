@@ -9,6 +9,8 @@
 #include "Net/velmora_item.h"
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/PackageLayer.h"
+#include "Util/AnimationRole.h"
+#include "Util/velmora_mem.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
@@ -258,4 +260,40 @@ TEST_F(InventoryPanel, ACellThatCannotBeAllocatedIsSkippedWithItsTextFreed) {
     }
     EXPECT_GE(partial, 1) << "some point fails the second cell's record alone";
     PackageLayer::freePackageGrids();
+}
+
+TEST_F(InventoryPanel, TheMainRolesFigureStandsInTheLeftFrameOnlyWithAMainRole) {
+    struct Case {
+        const char* name;
+        const char* look;  // null: no main role
+        bool figure;
+    } cases[] = {{"a main role with a look", "xzn", true},
+                 {"a look without its animation", "nosuchlook", false},
+                 {"no main role", nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoraRole* held = GlobalData::getMainRole();
+        held->retain();
+        if (c.look) {
+            VELMORA_FREE(held->lookType);
+            held->lookType = getStringCopy(c.look);
+        } else {
+            GlobalData::setMainRole(nullptr);
+        }
+        PackageLayer* p = open(kOpenBag);
+        ASSERT_NE(p, nullptr);
+        auto* figure = dynamic_cast<AnimationRole*>(p->getChildByTag(PackageLayer::kRoleFigureTag));
+        EXPECT_EQ(figure != nullptr, c.figure);
+        if (figure) {
+            EXPECT_EQ(figure->getPosition(), eng::Vec2(M().x - 172, M().y - 85));
+            EXPECT_EQ(figure->getLocalZOrder(), 2);
+            EXPECT_EQ(figure->getCurrentAction(), "stand_8");
+            EXPECT_TRUE(figure->isPlaying());
+            EXPECT_GT(figure->getLoop(), 0) << "looped";
+        }
+        EXPECT_NE(p->getBagTable(), nullptr) << "the rest of the panel is built";
+        p->removeFromParent();
+        GlobalData::setMainRole(held);
+        held->release();
+    }
 }
