@@ -297,3 +297,25 @@ TEST_F(InventoryPanel, TheMainRolesFigureStandsInTheLeftFrameOnlyWithAMainRole) 
         held->release();
     }
 }
+
+TEST_F(InventoryPanel, GridIdsOutsideTheSlotsAndTheBagAreKeptButNeverShown) {
+    parse(0x1402, grids({grid(11, 3, 0, 5), grid(99, 3, 0, 6), grid(160, 3, 0, 7), grid(-1, 3, 0, 8)}));
+    int listed = 0;
+    for (const VelmoraPackageGridSt* g = PackageLayer::getPackageGrids(); g; g = g->next) ++listed;
+    EXPECT_EQ(listed, 4) << "kept in the list";
+    PackageLayer* p = open(kOpenBag);
+    ASSERT_NE(p, nullptr);
+    auto* menu = p->getChildByTag(2000);
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(menu->getChildByTag(1000 + i), nullptr);
+        EXPECT_NE(p->getChildByTag(1200 + i), nullptr) << "every slot shows its label";
+    }
+    for (long k : {0L, 59L}) {
+        SCOPED_TRACE(k);
+        p->getBagTable()->setContentOffset(eng::Vec2(0, k ? 0.0f : 264.0f - 990.0f));
+        eng::TableViewCell* c = cell(p, k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->getChildByTag(101)->isVisible()) << "no cell shows them";
+    }
+}
