@@ -14,6 +14,7 @@
 #include "Common/GlobalData.h"
 #include "FuzzSupport.h"
 #include "Model/VelmoraRole.h"
+#include "Model/VelmoraWorld.h"
 #include "Net/velmora_msgParse.h"
 #include "Net/velmora_protocal.h"
 #include "Net/velmora_shop.h"
@@ -30,6 +31,7 @@
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/IMEDispatcher.h"
 #include "eng/Log.h"
@@ -138,6 +140,8 @@ void takeWorldDown(GameScene* scene) {
     freeShopData();
     init_svrctrl();
     GlobalData::freeMainRole();
+    // A tap on the map may have walked the role through the world graph.
+    if (VelmoraWorld::hasInstance()) VelmoraWorld::destroyInstance();
     scene->release();
     velmora_protocal_deinit();
     velmora_protocal_init();
@@ -146,6 +150,8 @@ void takeWorldDown(GameScene* scene) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora_protocal_init();
+    // The window pictures give the popup's and the windows' buttons a size to be tapped.
+    eng::FileUtils::getInstance()->addSearchPath(VELMORA_FIXTURES "/tlv/", true);
     return 0;
 }
 
