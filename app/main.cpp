@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
         o.audio = screenshot.empty();
         if (auto sdl = eng::SdlBackend::create(o)) {
             eng::log("velmora: starting %s at %dx%d", o.offscreen ? "offscreen" : "in a window", o.width, o.height);
-            // Voice clips through the mixer the backend opened; its end reaches the game as the
-            // Java host's would.
+            // Voice clips play through the mixer the backend opened (their end reaches the game
+            // as the Java host's would) and are recorded from the default capture device.
             if (auto voice = host::SdlVoiceDevice::create(
                     [] { Java_com_tessil_velmora_Utils_deleteRecord(nullptr, nullptr); }))
                 host::DesktopHost::getInstance()->setVoiceDevice(std::move(voice));
