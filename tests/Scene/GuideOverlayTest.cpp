@@ -213,9 +213,11 @@ TEST_F(GuideOverlay, TheNewestGuideIsCurrentEvenBeforeTheClosedOneIsGone) {
     button(8, 760, 100);
     GuideLayer::show(7, nullptr, 0);
     eng::headless::step();
-    GuideLayer* first = GuideLayer::getInstance();
+    eng::RefPtr<GuideLayer> first(GuideLayer::getInstance());
+    ASSERT_TRUE(first);
     GuideLayer::show(8, nullptr, 0);  // a later frame
-    EXPECT_EQ(first, nullptr == first ? nullptr : first);
+    EXPECT_EQ(first->getParent(), nullptr) << "the first one is closed";
+    first.reset();
     EXPECT_NE(GuideLayer::getInstance(), nullptr);
     EXPECT_EQ(GuideLayer::getInstance()->getCentre(), eng::Vec2(760, 100));
     eng::headless::step();
