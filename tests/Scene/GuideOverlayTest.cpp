@@ -18,6 +18,7 @@
 #include "eng/Scale9Sprite.h"
 #include "eng/Sprite.h"
 #include "eng/Texture2D.h"
+#include "eng/Touch.h"
 #include "eng/TextureCache.h"
 #include "gui/QNButton.h"
 #include "gui/RichText.h"
@@ -267,9 +268,14 @@ TEST_F(GuideOverlay, UnderTheNewPlayerFlagItStaysHiddenAndPassesEveryTouchUntilS
     tap({200, 400});
     EXPECT_EQ(pressed, (std::vector<int>{9, 7}));
     EXPECT_NE(GuideLayer::getInstance(), nullptr) << "a hidden guide does not close";
+    eng::RefPtr<eng::Touch> onTarget(new eng::Touch(0, {200, 400}));
+    onTarget->release();  // the RefPtr's reference is the only one
+    EXPECT_FALSE(GuideLayer::getInstance()->commonIsNeedClose(onTarget.get())) << "hidden: not even on its target";
+    EXPECT_TRUE(GuideLayer::getInstance()->commonIsNeedPassby(onTarget.get()));
     GlobalData::setNewPlayerEnter(false);
     GuideLayer::show();
     EXPECT_TRUE(GuideLayer::getInstance()->isVisible());
+    EXPECT_TRUE(GuideLayer::getInstance()->commonIsNeedClose(onTarget.get()));
     tap({100, 400});
     EXPECT_EQ(pressed.size(), 2u);
 }

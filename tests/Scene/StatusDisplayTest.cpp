@@ -518,15 +518,17 @@ TEST_F(NewPlayerStory, ThreeLinesFadeInTurnAndTheServerHearsOnceAtEightAndAHalfS
         bool partly[3], full[3];
     } cases[] = {
         {0.25f, {true, false, false}, {false, false, false}},
+        {2.75f, {true, false, false}, {false, false, false}},  // the first fading out, the second not yet in
         {4.0f, {false, true, false}, {false, true, false}},
+        {5.75f, {false, true, false}, {false, false, false}},
         {8.45f, {false, false, true}, {false, false, true}},
         {9.05f, {false, false, false}, {false, false, false}},
     };
     float now = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        eng::headless::advance(c.at - now);
-        now = c.at;
+        // Whole frames: the clock is where the frames brought it, not where the case asked.
+        now += static_cast<float>(eng::headless::advance(c.at - now)) * eng::headless::kFrame;
         for (int i = 0; i < 3; ++i) {
             const int o = s->getLine(i)->getOpacity();
             EXPECT_EQ(o > 0, c.partly[i]) << "line " << i << " opacity " << o;
