@@ -315,9 +315,10 @@ TEST_F(BattleStates, AnActionsChangesApplyOnce) {
     battle->updateCurRoleState(0);  // as a quick play would, before the delayed application
     ASSERT_EQ(numbers(battle).size(), 1u);
     EXPECT_EQ(numbers(battle)[0].text, "-100");
-    eng::headless::advance(0.6f);  // the delayed application comes
+    battle->getRoleByPos(15)->updateCurPkBlood(650);  // a second application would show
+    eng::headless::advance(0.6f);                     // the delayed application comes
     EXPECT_EQ(numbers(battle).size(), 1u);
-    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 700);
+    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 650);
     battle->updateCurRoleState(-1);
     battle->updateCurRoleState(2);
     EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 700);
@@ -748,31 +749,42 @@ TEST_F(BattlePlayback, AQuickFinishLetsTheActionEndAndAppliesTheRest) {
 // ---- faults -------------------------------------------------------------------------------
 
 TEST_F(BattlePlayback, ASecondRoundMidActionLeavesOneChainAndTheOldStepsInert) {
-    BattleLayer* battle = open();
-    VelmoraBattleRole* hero = battle->getRoleByPos(15);
-    BattleRound first;
-    first.actions = {{15, "", 1, "", {{0, 1}}, {RoundState::change(0, 0, 11, 50)}}, {1, "", 1, "", {{15, 1}}, {}}};
-    play(first);
-    eng::headless::stepFrames(9);  // half-way to the target
-    const uint32_t gen = battle->getPlayGeneration();
-    BattleRound second;
-    second.round = 1;
-    second.actions = {{0, "", 3, "", {}, {RoundState::change(0, 0, 77, 50)}}};
-    play(second);
-    EXPECT_NE(battle->getPlayGeneration(), gen);
-    EXPECT_EQ(hero->getPosition(), kCell15) << "the interrupted runner is back in its cell";
-    EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 77);
-    // The old round's delayed changes and steps never come; the new round ends once.
-    int rounds = 0;
-    for (int f = 0; f < 300; ++f) {
-        const int before = battle->curRound;
-        eng::headless::step();
-        rounds += battle->curRound != before;
+    struct Case {
+        const char* name;
+        int frames;  // into the first round's attack
+    } cases[] = {{"while the attacker runs", 9}, {"while it strikes", 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BattleLayer* battle = open();
+        VelmoraBattleRole* hero = battle->getRoleByPos(15);
+        BattleRound first;
+        first.actions = {{15, "", 1, "", {{0, 1}}, {RoundState::change(0, 0, 11, 50)}}, {1, "", 1, "", {{15, 1}}, {}}};
+        play(first);
+        eng::headless::stepFrames(c.frames);
+        const uint32_t gen = battle->getPlayGeneration();
+        // The next round opens with a wait whose changes never apply in play, then an enemy
+        // catch while the hero's old strike runs out.
+        BattleRound second;
+        second.actions = {{0, "", 0, "", {}, {RoundState::change(5, 0, 55, 45)}},
+                          {0, "", 7, "", {{10, 1}}, {RoundState::change(0, 0, 77, 50)}},
+                          {1, "", 3, "", {}, {RoundState::change(1, 0, 66, 50)}}};
+        play(second);
+        EXPECT_NE(battle->getPlayGeneration(), gen);
+        if (c.frames < 18) {
+            EXPECT_EQ(hero->getPosition(), kCell15) << "the interrupted runner is back in its cell";
+        }
+        int rounds = 0;
+        for (int f = 0; f < 300; ++f) {
+            const int before = battle->curRound;
+            eng::headless::step();
+            rounds += battle->curRound != before;
+        }
+        EXPECT_EQ(rounds, 1) << "exactly one chain went on";
+        EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 77) << "the old action's changes never applied";
+        EXPECT_EQ(battle->getRoleByPos(1)->getCurPkBlood(), 66);
+        EXPECT_EQ(battle->getRoleByPos(5)->getCurPkBlood(), 100) << "no old delayed application hit the new round";
+        EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_OPTION);
     }
-    EXPECT_EQ(rounds, 1) << "exactly one chain went on";
-    EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 77) << "the old action's changes never applied";
-    EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_OPTION);
-    EXPECT_EQ(hero->getPosition(), kCell15);
 }
 
 TEST_F(BattlePlayback, AnActorRemovedByItsOwnChangesHandsTheStepOn) {
