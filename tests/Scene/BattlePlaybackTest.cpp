@@ -321,7 +321,7 @@ TEST_F(BattleStates, AnActionsChangesApplyOnce) {
     EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 650);
     battle->updateCurRoleState(-1);
     battle->updateCurRoleState(2);
-    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 700);
+    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 650);
 }
 
 // ---- playback ---------------------------------------------------------------------------
