@@ -49,7 +49,9 @@ bool readContact(VelmoraReader& in, VelmoraFriendSt& c) {
 }
 bool readContactWithText(VelmoraReader& in, VelmoraFriendSt& c) {
     int8_t len8 = 0;
-    return readContact(in, c) && in.read<">bp">(&len8, &c.text);
+    if (!readContact(in, c) || !in.read<">bp">(&len8, &c.text)) return false;
+    c.textLen = c.text && len8 > 0 ? len8 : 0;
+    return true;
 }
 void freeContactStrings(VelmoraFriendSt& c) {
     VELMORA_FREE(c.name);
@@ -172,6 +174,7 @@ void velmora_setFriendList(Velmora_Protocal_10_1* r) {
     insertAll(&friendList, r->friendCount, r->friends);
     insertAll(&enemyList, r->enemyCount, r->enemies);
     VELMORA_FREE(r);
+    refreshPanel();
 }
 
 int velmora_getFriendListSize(int type) {
@@ -190,14 +193,17 @@ VelmoraFriendSt* velmora_getFriendFromList(int type, int index) {
 void velmora_addNewFriend(VelmoraFriendSt* r) {
     if (!r) return;
     emptyOnEngineReset();
+    int32_t id = r->roleId;
     insertFriendSorted(&friendList, r);
-    deleteFriendById(&enemyList, r->roleId);
+    deleteFriendById(&enemyList, id);
+    refreshPanel();
 }
 
 void velmora_addNewEnermy(VelmoraFriendSt* r) {
     if (!r) return;
     emptyOnEngineReset();
     insertFriendSorted(&enemyList, r);
+    refreshPanel();
 }
 
 void velmora_delete_friend(VelmoraFriendSt* r) { deleteFriendRecord(&friendList, r); }
@@ -304,6 +310,7 @@ int velmora_receive_10_12(const char* data, long len) {
         f->flags &= static_cast<uint8_t>(~kFriendFollowed);
         f->flags |= flags;
     }
+    refreshPanel();
     return 0;
 }
 

@@ -13,6 +13,7 @@ struct VelmoraFriendSt {
     uint8_t flags;    // bit 0 online, bit 2 followed; other bits as the server sends them
     char* name;
     char* text;  // only from 0x1902; null otherwise
+    int32_t textLen;  // its bytes as sent: markup may hold zero bytes
     VelmoraFriendSt* next;
 };
 

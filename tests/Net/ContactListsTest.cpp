@@ -16,6 +16,10 @@
 #include "eng/Director.h"
 #include "eng/Ref.h"
 #include "eng/Scene.h"
+#include "Util/Utils.h"
+#include "eng/Headless.h"
+#include "eng/TableView.h"
+#include "eng/TableViewCell.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
@@ -182,25 +186,25 @@ TEST(ContactLists, TheFollowFlag) {
     EXPECT_EQ(f->flags, 0xF3) << "cut short";
 }
 
-TEST(ContactLists, AnOpenPanelReloadsAfterTheOnlineAndLatestUpdatesOnly) {
+TEST(ContactLists, AnOpenPanelReloadsAfterEveryChangeOfTheLists) {
     eng::RefPtr<FriendLayer> panel(FriendLayer::create());
     struct Step {
         const char* name;
         unsigned short code;
         std::string body;
-        int friends, enemies, latest;  // what the panel shows afterwards
+        size_t rows;  // friends the panel shows afterwards
     } steps[] = {
-        {"the full lists: no reload", 0x1902, lists({{1, 1}}, {{2, 2}}), 0, 0, 0},
-        {"an online report", 0x1920, online({{1, 0}}, {}), 1, 1, 0},
-        {"a new friend: no reload", 0x1916, contact({3, 3}), 1, 1, 0},
-        {"a new enemy: no reload", 0x191A, contact({4, 4}), 1, 1, 0},
-        {"the latest contacts", 0x1904, WireBytes().u16(1).raw(contact({5, 5})).u16(0).str(), 2, 2, 1},
+        {"the full lists", 0x1902, lists({{1, 1}}, {{2, 2}}), 1},
+        {"an online report", 0x1920, online({{1, 0}}, {}), 1},
+        {"a new friend", 0x1916, contact({3, 3}), 2},
+        {"a follow flag", 0x1918, WireBytes().i32(3).u8(4).str(), 2},
+        {"a new enemy", 0x191A, contact({4, 4}), 2},
+        {"the latest contacts", 0x1904, WireBytes().u16(1).raw(contact({5, 5})).u16(0).str(), 2},
+        {"the full lists again", 0x1902, lists({}, {}), 0},
     };
     for (const Step& s : steps) {
         parse(s.code, s.body);
-        EXPECT_EQ(panel->getShownCount(0), s.friends) << s.name;
-        EXPECT_EQ(panel->getShownCount(1), s.enemies) << s.name;
-        EXPECT_EQ(panel->getShownCount(2), s.latest) << s.name;
+        EXPECT_EQ(panel->getTable()->liveCells().size(), s.rows) << s.name;
     }
 }
 
@@ -268,10 +272,25 @@ protected:
         NetManager::g_connect("127.0.0.1", peer.port());
         ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
         parse(0x1902, lists({{5, 10}, {6, 9}}, {}));
+        // The lists were asked for just now: opening a panel sends nothing.
+        FriendLayer::_listRequested = true;
+        FriendLayer::_lastOpenTick = tiq_getUptime();
     }
     void TearDown() override {
+        if (FriendLayer* p = FriendLayer::getInstance()) p->removeFromParent();
+        eng::headless::step();
         NetManager::g_close();
         GlobalData::freeMainRole();
+    }
+    // The panel on the stage with its menu open on the row of that index.
+    FriendLayer* chooseRow(long idx) {
+        FriendLayer* panel = FriendLayer::create();
+        eng::Director::getInstance()->getRunningScene()->addChild(panel);
+        eng::headless::step();
+        eng::TableViewCell* cell = panel->getTable()->cellAtIndex(idx);
+        eng::headless::tap(cell->convertToWorldSpace(eng::Vec2(140, 32)));
+        eng::headless::step();
+        return panel;
     }
     void becomeRole(int id) {
         auto* me = new VelmoraRole();
@@ -295,18 +314,20 @@ TEST_F(ContactListsPanel, WithoutAPanelOrASelectionNothingHappens) {
 }
 
 TEST_F(ContactListsPanel, DeletingTheSelectedContactIsLocal) {
-    eng::RefPtr<FriendLayer> panel(FriendLayer::create());
-    panel->setSelectedContact(6);
+    becomeRole(77);
+    chooseRow(1);
     FriendLayer::friendDeleted();
     EXPECT_EQ(listOf(0), (L{"5:10"}));
-    EXPECT_FALSE(panel->hasSelectedContact());
+    FriendLayer::friendDeleted();
+    EXPECT_EQ(listOf(0), (L{"5:10"})) << "the contact is gone: nothing more";
     support::pumpFor(120);
     EXPECT_TRUE(peer.frames().empty());
 }
 
 TEST_F(ContactListsPanel, TheBlacklistSendsTheContactAndTheOwnIdThenDropsTheFriend) {
-    eng::RefPtr<FriendLayer> panel(FriendLayer::create());
-    panel->setSelectedContact(5);
+    becomeRole(77);
+    chooseRow(0);
+    GlobalData::freeMainRole();
     FriendLayer::friendToBlacklist();
     EXPECT_EQ(listOf(0), (L{"5:10", "6:9"})) << "without a main role nothing happens";
     becomeRole(77);

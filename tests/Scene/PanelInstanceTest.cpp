@@ -79,7 +79,6 @@ const Panel kPanels[] = {
     {"gang list", [] { return GangListLayer::create(gangPage(1)); }, [] { return GangListLayer::getInstance(); }},
     {"player details", [] { return FriendInfoLayer::create(details("m")); },
      [] { return FriendInfoLayer::getInstance(); }},
-    {"friends", [] { return FriendLayer::create(); }, [] { return FriendLayer::getInstance(); }},
     {"private messages", [] { return MsgLayer::create(5, 0, "x"); }, [] { return MsgLayer::getInstance(); }},
     {"chat window", [] { return ChatLayer::create(); }, [] { return ChatLayer::getInstance(); }},
     {"item popup", [] { return new OpenPopup; }, [] { return PackageGridInfoLayer::getInstance(); }},
@@ -125,6 +124,21 @@ TEST(PanelInstance, CreatingAnInventoryClosesTheOpenOneAndKeepsItsUse) {
     previous->setFeedPetId(11, -2);
     EXPECT_EQ(previous->getFeedPetA(), 11);
     EXPECT_EQ(previous->getFeedPetB(), -2);
+}
+
+TEST(PanelInstance, CreatingAFriendsPanelClosesTheOpenOneEvenOneOnNoParent) {
+    eng::Scene* s = fixtures::runScene();
+    FriendLayer* first = FriendLayer::create();
+    s->addChild(first);
+    eng::RefPtr<FriendLayer> loose(FriendLayer::create());
+    EXPECT_EQ(FriendLayer::getInstance(), loose.get());
+    EXPECT_EQ(first->getParent(), nullptr) << "the open panel was closed";
+    FriendLayer* third = FriendLayer::create();
+    EXPECT_EQ(FriendLayer::getInstance(), third) << "one on no parent is replaced as well";
+    loose.reset();
+    EXPECT_EQ(FriendLayer::getInstance(), third) << "the replaced one going leaves the new one";
+    eng::headless::step();
+    EXPECT_EQ(s->getChildrenCount(), 0u);
 }
 
 TEST(PanelInstance, AnInventoryCreatedWhileAnotherWasNeverAddedStillBecomesTheOpenOne) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@
 #include "Scene/GameScene.h"
 #include "Scene/PackageGridInfoLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Scene/StoreLayer.h"
+#include "Net/NetManager.h"
+#include "Net/velmora_shop.h"
+#include "Tlv/TlvPacker.h"
+#include "Tlv/Tlv_callFunCode.h"
+#include "Util/velmora_mem.h"
+#include "support/FramePump.h"
+#include "support/LoopbackPeer.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "Util/VisibleRect.h"
 #include "eng/Director.h"
@@ -42,6 +51,10 @@ protected:
         ASSERT_NE(backend_, nullptr);
     }
     void TearDown() override {
+        if (connected_) NetManager::g_close();
+        if (StoreLayer* shop = StoreLayer::getInstance()) shop->removeFromParent();
+        freeShopList();
+        freeShopData();
         PackageGridInfoLayer::close();
         if (PackageLayer* p = PackageLayer::getInstance()) p->removeFromParent();
         PackageLayer::freePackageGrids();
@@ -61,7 +74,31 @@ protected:
         backend_->pumpEvents();
         backend_->frame(1 / 60.f);
     }
+    // Enters map 9002 through the dispatcher, then connects to the loopback game server.
+    void enterAndConnect() {
+        EnterGameBody e = EnterGameBody::heroOn9002();
+        e.roles = WireBytes().i32(0).str();
+        e.npcs = WireBytes().i32(0).str();
+        e.effects = WireBytes().i32(0).str();
+        const std::string enter = e.body(0, 0);
+        velmora_msgParse(0x1002, enter.data(), static_cast<long>(enter.size()));
+        eng::headless::step();
+        ASSERT_TRUE(GameScene::isSceneMapReady());
+        NetManager::g_connect("127.0.0.1", peer_.port());
+        ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+        connected_ = true;
+    }
+    // The server sends a script that calls the local function, and the client runs it.
+    void serverCalls(int localFunction, const std::function<bool()>& until) {
+        int len = 0;
+        char* script = TlvPacker::pack({new Tlv_callFunCode(localFunction, 0, 0, 0, 0, 0)}, &len);
+        peer_.sendFrame(0x0001, WireBytes().u16(0).str32(std::string(script, static_cast<size_t>(len))).str());
+        VELMORA_FREE(script);
+        ASSERT_TRUE(support::pumpUntil(until));
+    }
     std::unique_ptr<eng::SdlBackend> backend_;
+    LoopbackPeer peer_;
+    bool connected_ = false;
 };
 
 // Markup of a text in yellow, size 24.
@@ -80,14 +117,7 @@ std::string grid(int id, int flags, int icon, const std::string& info = "物品"
 } // namespace
 
 TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
-    EnterGameBody e = EnterGameBody::heroOn9002();
-    e.roles = WireBytes().i32(0).str();
-    e.npcs = WireBytes().i32(0).str();
-    e.effects = WireBytes().i32(0).str();
-    const std::string enter = e.body(0, 0);
-    velmora_msgParse(0x1002, enter.data(), static_cast<long>(enter.size()));
-    eng::headless::step();
-    ASSERT_TRUE(GameScene::isSceneMapReady());
+    enterAndConnect();
 
     // Three worn items and ten in the bag, the one in cell 2 grey, the one in cell 5 locked.
     WireBytes list;
@@ -97,10 +127,9 @@ TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
         list.raw(grid(100 + k, k == 2 || k == 5 ? 2 : 3, 10 + k, k == 1 ? yellowText("铁剑 攻击+5") : "物品"));
     const std::string body = list;
     velmora_mySmallMoney = 123456;
-    velmora_msgParse(0x1402, body.data(), static_cast<long>(body.size()));
-    Tlv_runLocalFunc(0x10002, 0, 0, 0, 0, 0);
+    peer_.sendFrame(0x1402, body);
+    serverCalls(0x10002, [] { return PackageLayer::getInstance() != nullptr; });
     eng::headless::stepFrames(3);
-    ASSERT_NE(PackageLayer::getInstance(), nullptr);
     // A click on the second cell opens its popup.
     const eng::Vec2 m = VisibleRect::center();
     click({m.x + 10 + 79.5f + 39.75f, m.y - 75 + 264 - 33});
@@ -128,4 +157,50 @@ TEST_F(SdlItemPanels, BagShowsSlotsItemsAndMoney) {
     EXPECT_NE(c & 0xFFFFFF00u, 0u) << "something is drawn at the first cell";
     const SDL_Point outside = pixelOf({m.x + 400, m.y});
     EXPECT_NE(px.at(outside.x, outside.y), c) << "the cell differs from the map beside the panel";
+}
+
+TEST_F(SdlItemPanels, ShopShowsTabsTwoRowsOfItemsTheDetailAndBuy) {
+    enterAndConnect();
+    // The server: three tabs, then a page of seven items for the tab asked for.
+    peer_.onFrame(0x1C44, [](const std::string&) {
+        WireBytes w;
+        w.u16(0).i32(5).u8(3);
+        int id = 1;
+        for (const char* name : {"药品", "装备", "宝石"}) w.i32(id++).str16(name);
+        return LoopbackPeer::frame(0x1C45, w.str());
+    });
+    peer_.onFrame(0x1C07, [](const std::string&) {
+        WireBytes w;
+        w.u16(0).u8(1).i32(3).u8(0).str8("商城").i32(1000).i32(2).u8(7);
+        const char* names[] = {"金疮药", "回神丹", "铁剑", "布衣", "草鞋", "玉佩", "头盔"};
+        for (int i = 0; i < 7; ++i)
+            w.i32(500 + i).i32(1).u16(20 + i).i32(100 * (i + 1)).str16(names[i]).str16(yellowText(names[i]));
+        return LoopbackPeer::frame(0x1C08, w.str());
+    });
+    serverCalls(0x10004, [] { return StoreLayer::getInstance() != nullptr; });
+    StoreLayer* shop = StoreLayer::getInstance();
+    eng::headless::stepFrames(3);
+    // A click on the third item shows its detail.
+    const eng::Vec2 c = VisibleRect::center();
+    click({c.x - 290 + 2 * 116 + 58, c.y + 80 + 40});
+    eng::headless::stepFrames(2);
+    EXPECT_EQ(shop->getSelected(), 2);
+
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    ASSERT_EQ(px.width, 960);
+    ASSERT_EQ(px.height, 540);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("shop.png")));
+
+    // The detail's yellow text is drawn in the detail view's box and nowhere else.
+    const SDL_Point top = pixelOf({c.x - 290, c.y - 180 + 150}), bottom = pixelOf({c.x + 10, c.y - 180});
+    const SDL_Rect box{top.x, top.y, bottom.x - top.x, bottom.y - top.y};
+    Found yellow = findPixels(px, [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 200 && b < 80; });
+    ASSERT_GT(yellow.count, 0) << "the detail is drawn";
+    EXPECT_TRUE(inside(yellow.bounds, box, 1)) << "inside the detail view";
+    // Both rows of the grid hold drawn cells: the first of each row differs from the frame
+    // behind the grid's empty right part of the second row.
+    const SDL_Point row1 = pixelOf({c.x - 290 + 58 - 20, c.y + 120}), row2 = pixelOf({c.x - 290 + 58 - 20, c.y + 40});
+    const SDL_Point emptyCell = pixelOf({c.x - 290 + 4 * 116 + 58 - 20, c.y + 40});
+    EXPECT_NE(px.at(row1.x, row1.y), px.at(emptyCell.x, emptyCell.y));
+    EXPECT_NE(px.at(row2.x, row2.y), px.at(emptyCell.x, emptyCell.y));
 }

@@ -9,12 +9,22 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "Net/velmora_chat.h"
 #include "Net/velmora_msgParse.h"
 #include "Scene/ChatLayer.h"
 #include "Scene/ChatPanel.h"
 #include "Scene/EmotionLayer.h"
+#include "Scene/ContactItem.h"
+#include "Scene/FriendLayer.h"
+#include "Scene/MsgLayer.h"
+#include "Net/velmora_friend.h"
+#include "Tlv/Tlv_callFunCode.h"
+#include "Util/velmora_mem.h"
+#include "eng/TableView.h"
+#include "eng/TableViewCell.h"
 #include "Util/VisibleRect.h"
 #include "eng/Director.h"
 #include "eng/FontTable.h"
@@ -44,6 +54,9 @@ protected:
         ChatPanel::_textvalue.clear();
     }
     void TearDown() override {
+        if (FriendLayer::getInstance()) FriendLayer::getInstance()->removeFromParent();
+        if (MsgLayer::getInstance()) MsgLayer::getInstance()->removeFromParent();
+        velmora_friend_deinit();
         if (ChatLayer::getInstance()) ChatLayer::getInstance()->removeFromParent();
         if (strip_) strip_->removeFromParent();
         eng::headless::step();
@@ -65,6 +78,23 @@ protected:
     static void chatLine(int channel, const std::string& text) {
         std::string b = WireBytes().i32(channel).u8(0).i32(55).str16("").str16(text).i32(1).i32(2).u16(3).u16(4).str();
         velmora_msgParse(0x1A04, b.data(), static_cast<long>(b.size()));
+    }
+    // The server's script running one local function.
+    static void serverRunsLocalFunction(int code) {
+        Tlv_callFunCode call(code, 0, 0, 0, 0, 0);
+        char* script = call.getTlvData();
+        std::string b = WireBytes().u16(0).i32(call.getTlvDatalen()).raw(std::string(script, 30)).str();
+        VELMORA_FREE(script);
+        velmora_msgParse(0x0001, b.data(), static_cast<long>(b.size()));
+    }
+    // 0x1902 with friends only: id, key, head, status, flags, name, text.
+    static void friendList(const std::vector<std::tuple<int, int, std::string, std::string>>& friends) {
+        WireBytes w;
+        w.u16(static_cast<int>(friends.size()));
+        for (const auto& [id, flags, name, text] : friends)
+            w.i32(id).i32(100 - id).u16(1).u8(0).u8(flags).str8(name).str8(text);
+        std::string b = w.u16(0).str();
+        velmora_msgParse(0x1902, b.data(), static_cast<long>(b.size()));
     }
     void click(eng::Vec2 design) {
         SDL_Point p = pixelOf(design);
@@ -154,4 +184,46 @@ TEST_F(SdlSocialPanels, TheChatWindowOpensFromTheStripWithItsTabsLinesAndThePick
     // The picker above the input box, with its emotion cells drawn.
     SDL_Rect picker = pixelsOf({200, 81}, 400, 200);
     EXPECT_GT(litPixels(px, picker, frameColour), 4000) << "the picker's cells";
+}
+
+TEST_F(SdlSocialPanels, TheFriendsPanelOpensFromTheServersScriptWithItsRows) {
+    enterMap();
+    friendList({{1, kFriendOnline, "青云客", "今天也在线"}, {2, kFriendOnline, "白露", ""}, {3, 0, "远行人", "下线了"}});
+    serverRunsLocalFunction(0x10001);
+    FriendLayer* p = FriendLayer::getInstance();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 3; ++i) backend_->frame(1 / 60.f);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("friends.png")));
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+
+    eng::Vec2 r = VisibleRect::right();
+    // The background over the panel's box, unlike the map beside it.
+    SDL_Rect panel = pixelsOf({640, r.y - 215}, 306, 430);
+    Rgb frame = at(px, panel.x + 4, panel.y + panel.h / 2), map = at(px, panel.x - 30, panel.y + panel.h / 2);
+    EXPECT_GT(std::abs(frame.r - map.r) + std::abs(frame.g - map.g) + std::abs(frame.b - map.b), 30) << "the background";
+    // Three rows top down in the list, each with a name drawn; nothing below them.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        SDL_Rect name = pixelsOf({653 + 90, r.y - 165 + 320 - 64 * (i + 1) + 32}, 100, 22);
+        Rgb rowBg = at(px, name.x + name.w + 60, name.y + name.h - 1);
+        EXPECT_GT(litPixels(px, name, rowBg), 40) << "a name";
+    }
+    SDL_Rect below = pixelsOf({653 + 10, r.y - 165 + 10}, 260, 100);
+    EXPECT_LT(litPixels(px, below, at(px, below.x + 2, below.y + 2)), 20) << "only three rows";
+    // The heads: two in colour, the offline one grey (its channels equal).
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        eng::Node* head = dynamic_cast<ContactItem*>(p->getTable()->cellAtIndex(i)->getChildByTag(FriendLayer::kRowTag))
+                              ->getColourHead();
+        SDL_Point c = pixelOf(head->getParent()->convertToWorldSpace(head->getPosition()));
+        Rgb h = at(px, c.x, c.y);
+        bool grey = std::abs(h.r - h.g) < 12 && std::abs(h.g - h.b) < 12;
+        EXPECT_EQ(grey, i == 2) << h.r << "," << h.g << "," << h.b;
+    }
+    // The friends tab lit, unlike the other two.
+    auto tabColour = [&](float x) { SDL_Point c = pixelOf({x, r.y + 170}); return at(px, c.x - 38, c.y + 11); };
+    Rgb lit = tabColour(r.x - 251), plain = tabColour(r.x - 166);
+    EXPECT_GT(std::abs(lit.r - plain.r) + std::abs(lit.g - plain.g) + std::abs(lit.b - plain.b), 30);
+    Rgb third = tabColour(r.x - 81);
+    EXPECT_LT(std::abs(third.r - plain.r) + std::abs(third.g - plain.g) + std::abs(third.b - plain.b), 10);
 }

@@ -53,17 +53,7 @@ bool near(uint8_t r, uint8_t g, uint8_t b, Rgb c, int tolerance = 3) {
 
 // Pixels of a colour within a frame-pixel rectangle, and their bounds.
 Found within(const eng::SdlBackend::Pixels& px, const SDL_Rect& area, Rgb colour, int tolerance = 3) {
-    Found f;
-    int x0 = px.width, y0 = px.height, x1 = -1, y1 = -1;
-    for (int y = std::max(0, area.y); y < std::min(px.height, area.y + area.h); ++y)
-        for (int x = std::max(0, area.x); x < std::min(px.width, area.x + area.w); ++x) {
-            uint32_t c = px.at(x, y);
-            if (!near(uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), colour, tolerance)) continue;
-            ++f.count;
-            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        }
-    if (f.count) f.bounds = SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    return f;
+    return findPixelsIn(px, area, [&](uint8_t r, uint8_t g, uint8_t b) { return near(r, g, b, colour, tolerance); });
 }
 
 // The frame pixels of a node's box.
