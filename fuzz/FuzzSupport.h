@@ -1,6 +1,7 @@
 #pragma once
 // What every fuzz target of the client shares: a quiet log, a private writable path, and
 // the check that an input left no tracked allocation behind.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,20 @@ inline void setUpOnce() {
         return true;
     }();
     (void)done;
+}
+
+// A body of a 16-bit length and a text from an input: with the first byte odd, the rest
+// of the input as it stands (any length field); even, the rest as the text under a length
+// that fits it.
+inline std::string lengthPrefixedBody(const uint8_t* data, size_t size) {
+    if (size < 1) return {};
+    if (data[0] & 1) return std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+    size_t n = size - 1 > 0xFFFF ? 0xFFFF : size - 1;
+    std::string body;
+    body.push_back(static_cast<char>(n >> 8));
+    body.push_back(static_cast<char>(n));
+    body.append(reinterpret_cast<const char*>(data + 1), n);
+    return body;
 }
 
 // Resets the engine (scenes, connection) and aborts when a tracked allocation survived.

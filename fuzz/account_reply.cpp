@@ -12,15 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::setUpOnce();
     if (size < 1) return 0;
     eng::Director::getInstance()->runWithScene(MainSceneLayer::scene());
-    std::string body;
-    if (data[0] & 1) {
-        body.assign(reinterpret_cast<const char*>(data + 1), size - 1);  // raw bytes, any length field
-    } else {
-        size_t n = size - 1 > 0xFFFF ? 0xFFFF : size - 1;  // a length that fits the text
-        body.push_back(static_cast<char>(n >> 8));
-        body.push_back(static_cast<char>(n));
-        body.append(reinterpret_cast<const char*>(data + 1), n);
-    }
+    const std::string body = fuzzsupport::lengthPrefixedBody(data, size);
     // An exact copy on the heap, so that any read past the body is caught.
     std::string copy(body);
     account_receive_1(copy.data(), static_cast<long>(copy.size()));

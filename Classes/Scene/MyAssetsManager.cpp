@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 int64_t MyAssetsManager::maxPackageBytes = int64_t{1} << 30;
 int MyAssetsManager::stallSeconds = 5;
 bool MyAssetsManager::transfersAllowed = true;
+std::string MyAssetsManager::trustedCertificates;
 
 namespace {
 std::atomic<int> g_active{0};
@@ -356,6 +357,7 @@ bool MyAssetsManager::downLoad(Job* job) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trustedCertificates.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, trustedCertificates.c_str());
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxPackageBytes));
     std::string range;
     if (job->resumeFrom > 0) {

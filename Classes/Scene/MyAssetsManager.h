@@ -50,6 +50,9 @@ public:
     // Off, every update fails at once as a download error: for fuzzing the update
     // decision, whose package URLs must not reach the network.
     static bool transfersAllowed;
+    // The certificate authorities (a PEM file) an HTTPS server must be signed by; empty:
+    // the system's. Tests trust their own.
+    static std::string trustedCertificates;
 
     // Not autoreleased; the update decision autoreleases it.
     MyAssetsManager(const std::string& storagePath, const std::string& packageUrl, int version);

@@ -26,6 +26,7 @@
 #include "support/HttpTestServer.h"
 #include "support/LoopbackPeer.h"
 #include "support/ShownTexts.h"
+#include "support/TlsTestFront.h"
 #include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,50 @@ TEST_F(HotUpdate, FailuresReportTheirCodeStoreAFailureAndLeaveNoPartialPackage) 
         fs::remove(storage + "velmora_update.zip.part");
         fs::remove(storage + "velmora_update.zip.part.info");
     }
+}
+
+TEST_F(HotUpdate, AnHttpsPackageIsTakenOnlyFromAServerItsCertificateVouchesFor) {
+    http.serve("/res.zip", zipRoute());
+    // The same self-signed server twice: named for the address the URL uses, and for
+    // another name only.
+    TlsTestFront right(http.port(), "IP:127.0.0.1", roots.root());
+    std::string otherDir = roots.writeFile("other/x", "") ;
+    otherDir = fs::path(otherDir).parent_path().string();
+    TlsTestFront wrongName(http.port(), "DNS:elsewhere.test", otherDir);
+    ASSERT_TRUE(right.listening());
+    ASSERT_TRUE(wrongName.listening());
+    struct Case {
+        const char* name;
+        TlsTestFront* server;
+        std::string trusted;  // the authorities the client trusts; empty: the system's
+        bool accepted;
+    } cases[] = {
+        {"its certificate trusted", &right, right.certificateFile(), true},
+        {"an unknown authority is refused", &right, "", false},
+        {"another server's authority is refused", &right, wrongName.certificateFile(), false},
+        {"a trusted certificate for another name is refused", &wrongName, wrongName.certificateFile(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spy = Spy();
+        MyAssetsManager::saveUpdateResult(0, "", "", 0);
+        MyAssetsManager::trustedCertificates = c.trusted;
+        ASSERT_TRUE(run(manager(c.server->url("/res.zip"), md5)));
+        MyAssetsManager::trustedCertificates.clear();
+        if (c.accepted) {
+            EXPECT_EQ(spy.successes, 1);
+            EXPECT_EQ(readAll(storage + "a.txt"), "alpha");
+            EXPECT_EQ(storedCode(), 0);
+        } else {
+            EXPECT_EQ(spy.successes, 0);
+            EXPECT_EQ(spy.errors, std::vector<int>{MyAssetsManager::ERROR_DOWNLOAD});
+            EXPECT_EQ(storedCode(), 1);
+        }
+        fs::remove(storage + "a.txt");
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    }
+    // Only the trusted case reached the plain server behind.
+    EXPECT_EQ(http.requests().size(), 1u);
 }
 
 TEST_F(HotUpdate, AStallIsAbortedAfterTheLowSpeedTimeOfFiveSeconds) {

@@ -4,7 +4,6 @@
 // where.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,32 +23,11 @@
 #include "support/SdlFrame.h"
 
 using namespace sdltest;
+using placeholder::Rgb;
+using placeholder::same;
+using placeholder::show;
 
 namespace {
-struct Rgb {
-    int r, g, b;
-};
-
-// The fill of a placeholder picture: 40 + byte % 120 of the first three bytes of the
-// SHA-1 of its name.
-Rgb placeholderFill(const std::string& name) {
-    unsigned char h[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(name.data()), name.size(), h);
-    return {40 + h[0] % 120, 40 + h[1] % 120, 40 + h[2] % 120};
-}
-
-Rgb pixelAt(const eng::SdlBackend::Pixels& px, eng::Vec2 design) {
-    SDL_Point p = pixelOf(design);
-    uint32_t c = px.at(p.x, p.y);
-    return {int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF)};
-}
-
-bool same(Rgb a, Rgb b, int slack = 2) {
-    return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack && std::abs(a.b - b.b) <= slack;
-}
-
-std::string show(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
-
 class SdlStartScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,22 +76,22 @@ TEST_F(SdlStartScreens, TheLoginScreenShowsItsTitleLabelsBoxesAndButtons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
-        Rgb want = placeholderFill(c.picture), got = pixelAt(px, c.at);
+        Rgb want = placeholder::fillOf(c.picture), got = colourAt(px, c.at);
         EXPECT_TRUE(same(got, want)) << show(got) << " instead of " << show(want);
     }
     // The boxes: their frame shows through at 188 of 255, with the grey placeholder text.
     for (eng::Vec2 box : {eng::Vec2(610, 220), eng::Vec2(610, 170)}) {
-        Rgb frame = placeholderFill("login_edit.png"), got = pixelAt(px, box);
-        EXPECT_FALSE(same(got, placeholderFill("gameui/login_bg.png"), 0)) << "the box is drawn";
+        Rgb frame = placeholder::fillOf("login_edit.png"), got = colourAt(px, box);
+        EXPECT_FALSE(same(got, placeholder::fillOf("gameui/login_bg.png"), 0)) << "the box is drawn";
         EXPECT_LE(std::abs(got.r - frame.r), 60) << show(got);
     }
     // Inside each box, off its border, the pixels that are not the empty frame are its text.
     for (float y : {220.0f, 170.0f}) {
-        Rgb empty = pixelAt(px, {610, y});
+        Rgb empty = colourAt(px, {610, y});
         int text = 0;
         for (float x = 434; x < 626; ++x)
             for (float dy = -12; dy <= 12; ++dy)
-                if (!same(pixelAt(px, {x, y + dy}), empty, 6)) ++text;
+                if (!same(colourAt(px, {x, y + dy}), empty, 6)) ++text;
         EXPECT_GT(text, 60) << "the placeholder text of the box at y " << y;
     }
     save("login.png");
@@ -129,22 +107,22 @@ TEST_F(SdlStartScreens, TheLoadingScreenAtFiftyPercentFillsHalfTheBar) {
     eng::headless::step();
     eng::headless::step();
     eng::SdlBackend::Pixels px = backend_->readPixels();
-    Rgb bar = placeholderFill("gui/loding_bar.png");
+    Rgb bar = placeholder::fillOf("gui/loding_bar.png");
     // The bar runs from x 80 (left + 80) at y 17 to 29 (bottom + 17, its middle row at 29).
-    EXPECT_TRUE(same(pixelAt(px, {120, 29}), bar)) << show(pixelAt(px, {120, 29}));
-    EXPECT_TRUE(same(pixelAt(px, {440, 29}), bar)) << show(pixelAt(px, {440, 29}));
-    EXPECT_FALSE(same(pixelAt(px, {520, 29}), bar)) << "past 50 % the fill is cut";
-    EXPECT_FALSE(same(pixelAt(px, {860, 29}), bar));
+    EXPECT_TRUE(same(colourAt(px, {120, 29}), bar)) << show(colourAt(px, {120, 29}));
+    EXPECT_TRUE(same(colourAt(px, {440, 29}), bar)) << show(colourAt(px, {440, 29}));
+    EXPECT_FALSE(same(colourAt(px, {520, 29}), bar)) << "past 50 % the fill is cut";
+    EXPECT_FALSE(same(colourAt(px, {860, 29}), bar));
     // The cursor stands at bar x + 400.
-    Rgb cursor = placeholderFill("gui/loding_cursor.png");
-    EXPECT_TRUE(same(pixelAt(px, {480, 29}), cursor)) << show(pixelAt(px, {480, 29}));
-    EXPECT_FALSE(same(pixelAt(px, {120 + 400 + 40, 29}), cursor));
+    Rgb cursor = placeholder::fillOf("gui/loding_cursor.png");
+    EXPECT_TRUE(same(colourAt(px, {480, 29}), cursor)) << show(colourAt(px, {480, 29}));
+    EXPECT_FALSE(same(colourAt(px, {120 + 400 + 40, 29}), cursor));
     // "50%" in white around (480, 49), and no white text elsewhere above the bar.
     auto white = [&](float x0, float x1, float y0, float y1) {
         int n = 0;
         for (float x = x0; x < x1; ++x)
             for (float y = y0; y < y1; ++y) {
-                Rgb c = pixelAt(px, {x, y});
+                Rgb c = colourAt(px, {x, y});
                 if (c.r > 220 && c.g > 220 && c.b > 220) ++n;
             }
         return n;

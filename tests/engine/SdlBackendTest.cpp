@@ -662,3 +662,39 @@ TEST(SdlBackendWindow, UnreachableDisplayGivesNoWindowAndALogLine) {
 }
 
 } // namespace
+
+// A nine-slice of a picture whose width is not a multiple of three has its slices meet at
+// fractional pixels; stretched wide, it is still drawn without a gap between them.
+TEST_F(SdlBackendTest, StretchedNineSliceWithFractionalInsetsLeavesNoGapBetweenItsSlices) {
+    writePicture(roots_, "bar.png", 200, 40, kBoxFill, kBoxBorder);
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    struct Case {
+        float width, x;
+    } cases[] = {{760, 100}, {628, 50.5f}, {301, 7.25f}};
+    float y = 60;
+    for (const Case& c : cases) {
+        eng::Scale9Sprite* bar = eng::Scale9Sprite::create("bar.png");
+        ASSERT_NE(bar, nullptr);
+        bar->setAnchorPoint(Vec2(0, 0));
+        bar->setContentSize(eng::Size(c.width, 40));
+        bar->setPosition(Vec2(c.x, y));
+        scene->addChild(bar);
+        y += 100;
+    }
+    eng::headless::stepFrames(2);
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    y = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        // Along the middle row every pixel from a little inside one end to the other is the fill.
+        SDL_Point row = pixelOf({0, y + 20});
+        int gaps = 0;
+        for (int x = static_cast<int>(c.x) + 4; x < static_cast<int>(c.x + c.width) - 4; ++x) {
+            uint32_t v = px.at(x, row.y);
+            gaps += !(uint8_t(v >> 24) == kBoxFill.r && uint8_t(v >> 16) == kBoxFill.g && uint8_t(v >> 8) == kBoxFill.b);
+        }
+        EXPECT_EQ(gaps, 0);
+        y += 100;
+    }
+}

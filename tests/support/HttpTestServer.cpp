@@ -1,5 +1,7 @@
 #include "support/HttpTestServer.h"
 
+#include "support/LoopbackListen.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,25 +16,6 @@
 
 namespace {
 constexpr size_t kMaxHead = 16384;
-
-int listenOn(int* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(*port));
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 const char* reason(int status) {
     switch (status) {
@@ -72,7 +55,7 @@ HttpTestServer::HttpTestServer() : HttpTestServer(0) {}
 
 HttpTestServer::HttpTestServer(int port) {
     port_ = port;
-    listenFd_ = listenOn(&port_);
+    listenFd_ = support::listenOnLoopback(16, &port_);
     if (listenFd_ < 0) {
         std::fprintf(stderr, "HttpTestServer: cannot listen on 127.0.0.1:%d: %s\n", port, std::strerror(errno));
         return;
@@ -116,20 +99,14 @@ bool HttpTestServer::waitForRequests(size_t n, int timeoutMs) const {
 }
 
 void HttpTestServer::acceptLoop() {
-    while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+    support::acceptUntilStopped(listenFd_, stop_, [this](int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stop_) {
-            ::close(fd);
-            break;
-        }
+        if (stop_) return false;
         clientFds_.push_back(fd);
         ++open_;
         workers_.emplace_back(&HttpTestServer::serveConnection, this, fd);
-    }
+        return true;
+    });
 }
 
 bool HttpTestServer::sendAll(int fd, const char* p, size_t n) {

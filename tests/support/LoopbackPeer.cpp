@@ -1,5 +1,7 @@
 #include "support/LoopbackPeer.h"
 
+#include "support/LoopbackListen.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,28 +18,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-int listenOnLoopback(int backlog, int* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (*port != 0) {
-        int on = 1;  // a chosen port is taken again at once after a run that held it
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(*port));
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        (backlog >= 0 && ::listen(fd, backlog) != 0) ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
 void die(const char* what) {
     std::perror(what);
     std::abort();
@@ -45,7 +25,7 @@ void die(const char* what) {
 } // namespace
 
 LoopbackPeer::LoopbackPeer() {
-    listenFd_ = listenOnLoopback(8, &port_);
+    listenFd_ = support::listenOnLoopback(8, &port_);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (listenFd_ < 0 || wakeFd_ < 0) die("LoopbackPeer");
     thread_ = std::thread(&LoopbackPeer::run, this);
@@ -53,7 +33,7 @@ LoopbackPeer::LoopbackPeer() {
 
 LoopbackPeer::LoopbackPeer(int port) {
     port_ = port;
-    listenFd_ = listenOnLoopback(8, &port_);
+    listenFd_ = support::listenOnLoopback(8, &port_);
     if (listenFd_ < 0) {
         std::fprintf(stderr, "LoopbackPeer: cannot listen on 127.0.0.1:%d: %s\n", port, std::strerror(errno));
         return;
@@ -80,7 +60,7 @@ LoopbackPeer::~LoopbackPeer() {
 int LoopbackPeer::refusedPort() {
     // Bound but never listening: the port stays ours and connecting is refused.
     static int port = 0;
-    static int fd = listenOnLoopback(-1, &port);
+    static int fd = support::listenOnLoopback(-1, &port);
     if (fd < 0) die("refusedPort");
     return port;
 }
@@ -103,7 +83,7 @@ bool connectsWithin(int fd, int port, int waitMs) {
 
 int makeStalledPort() {
     int port = 0;
-    int fd = listenOnLoopback(0, &port);
+    int fd = support::listenOnLoopback(0, &port);
     if (fd < 0) die("stalledPort");
     // Connections complete (and stay, never accepted) until the queue is full; the first
     // attempt that hangs shows it is. Its socket is closed, the others stay for good.

@@ -13,6 +13,7 @@
 #include "eng/Geometry.h"
 #include "eng/SdlBackend.h"
 #include "eng/View.h"
+#include "support/PlaceholderColours.h"
 
 namespace sdltest {
 
@@ -61,12 +62,13 @@ struct Found {
     SDL_Rect bounds{0, 0, 0, 0};
 };
 
+// Pixels within a frame-pixel box that pass a test, and their bounds.
 template <class Pred>
-Found findPixels(const eng::SdlBackend::Pixels& px, Pred pred) {
+Found findPixelsIn(const eng::SdlBackend::Pixels& px, const SDL_Rect& box, Pred pred) {
     Found f;
     int x0 = px.width, y0 = px.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x) {
+    for (int y = std::max(0, box.y); y < std::min(px.height, box.y + box.h); ++y)
+        for (int x = std::max(0, box.x); x < std::min(px.width, box.x + box.w); ++x) {
             uint32_t c = px.at(x, y);
             if (!pred(uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8))) continue;
             ++f.count;
@@ -74,6 +76,24 @@ Found findPixels(const eng::SdlBackend::Pixels& px, Pred pred) {
         }
     if (f.count) f.bounds = SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     return f;
+}
+
+template <class Pred>
+Found findPixels(const eng::SdlBackend::Pixels& px, Pred pred) {
+    return findPixelsIn(px, SDL_Rect{0, 0, px.width, px.height}, pred);
+}
+
+// The colour of the frame pixel at a design point.
+inline placeholder::Rgb colourAt(const eng::SdlBackend::Pixels& px, eng::Vec2 design) {
+    SDL_Point p = pixelOf(design);
+    uint32_t c = px.at(p.x, p.y);
+    return {int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF)};
+}
+
+// Pixels of a colour, give or take slack in each channel, within a frame-pixel box.
+inline Found pixelsOfColour(const eng::SdlBackend::Pixels& px, const SDL_Rect& box, placeholder::Rgb want,
+                            int slack = 2) {
+    return findPixelsIn(px, box, [&](uint8_t r, uint8_t g, uint8_t b) { return placeholder::same({r, g, b}, want, slack); });
 }
 
 // Inside, give or take slack pixels at every edge.

@@ -317,7 +317,12 @@ struct SdlRenderer::Impl {
         int flip = SDL_FLIP_NONE;
         if ((a.x > b.x) != r.flipX) flip |= SDL_FLIP_HORIZONTAL;
         if ((a.y > b.y) != r.flipY) flip |= SDL_FLIP_VERTICAL;
-        SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        // Edges on whole pixels: the renderer rounds a copy's origin and its size apart, so two
+        // pictures meeting at a fractional pixel (the slices of a nine-slice) would leave a
+        // column between them; rounded edges shared by both meet exactly.
+        const float x0 = std::round(std::min(a.x, b.x)), x1 = std::round(std::max(a.x, b.x));
+        const float y0 = std::round(std::min(a.y, b.y)), y1 = std::round(std::max(a.y, b.y));
+        SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
         const Rect& t = r.texRect;
         SDL_Rect src{static_cast<int>(std::lround(t.origin.x)), static_cast<int>(std::lround(t.origin.y)),
                      static_cast<int>(std::lround(t.size.width)), static_cast<int>(std::lround(t.size.height))};
