@@ -202,7 +202,9 @@ TEST_F(VoiceQueue, TheEndOfAPlaybackActsAtTheNextFrameAndTheNextClipAtTheOneSeco
     eng::Director::getInstance()->runWithScene(scene->getScene());
     Utils::initPlatformServices();
     chatClip(1, std::string(16, 'a'));
-    chatClip(2, std::string(16, 'b'));
+    // The second clip lasts 20 s of real time, so that it is still playing however slowly
+    // the machine steps the game clock through the next second.
+    chatClip(2, std::string(32000, 'b'));
     addNewSpeechId(1);
     addNewSpeechId(2);
     playNewSpeech();
@@ -219,6 +221,7 @@ TEST_F(VoiceQueue, TheEndOfAPlaybackActsAtTheNextFrameAndTheNextClipAtTheOneSeco
     EXPECT_EQ(scene->speechDone, 0);
     EXPECT_EQ(velmora_getSpeechIdCount(), 0);
     EXPECT_TRUE(isPlayingSpeech);
+    EXPECT_TRUE(voice->isPlaying());
     int started = 0;
     for (const auto& call : voice->calls()) started += call.what == "startPlaying";
     EXPECT_EQ(started, 2);
