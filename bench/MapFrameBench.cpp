@@ -1,7 +1,8 @@
 // One frame of the map scene on the generated map 9002: the main role alone, and with 299
 // other players walking inside the culling box (each given a new point when it arrives)
 // and 20 NPCs. One frame is one eng::headless::step of 1/60 s: the move loops, the role
-// placement, the visit and the drawing records.
+// placement, the visit and the drawing records. The status display is up in full over the
+// map: its server-described button row, bars at their percents, labels and chat strip.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -18,6 +19,7 @@
 #include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/Scene.h"
+#include "support/StatusTree.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ void BM_MapSceneFrame(benchmark::State& state) {
     return;
 #endif
     const int players = static_cast<int>(state.range(0));
+    support::installStatusTree();
+    GlobalData::setBasicInfo(Velmora_Protocal_1_7{0, {80, 60, 45}, 1, {70, 50, 30}});
     GameScene* scene = GameScene::create();
     scene->getMapLayer()->initWithParam(9002, 9002, 0, 0, getStringCopy("bench"), 0, 0, nullptr);
     eng::Director::getInstance()->runWithScene(scene->getScene());
@@ -71,6 +75,8 @@ void BM_MapSceneFrame(benchmark::State& state) {
             roles->addNpc(npc);
         }
     eng::headless::step();
+    // The first tick of the status display fills its labels.
+    eng::headless::advance(1.05f);
     for (auto _ : state) {
         eng::headless::step(1.0f / 60);
         state.PauseTiming();
@@ -80,7 +86,9 @@ void BM_MapSceneFrame(benchmark::State& state) {
     }
     state.counters["roles"] = static_cast<double>(roles->getChildrenCount());
     GlobalData::freeMainRole();
+    GlobalData::setBasicInfo(Velmora_Protocal_1_7{});
     eng::Director::getInstance()->reset();
+    velmora_setRootNode(nullptr);
 }
 
 } // namespace

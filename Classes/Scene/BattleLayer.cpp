@@ -14,6 +14,7 @@
 #include "Net/velmora_chat.h"
 #include "Scene/ChatPanel.h"
 #include "Scene/GameScene.h"
+#include "Scene/GuideLayer.h"
 #include "Scene/PackageLayer.h"
 #include "Tlv/Tlv_toast.h"
 #include "Tlv/Tlv_waitMsgbox.h"
@@ -133,6 +134,9 @@ BattleLayer::~BattleLayer() {
         if (VelmoraRole* me = GlobalData::getMainRole()) me->resumeMove();
         GlobalData::setNewPlayerEnter(false);
         if (GameScene::curGameScene) GameScene::curGameScene->show();
+        // A tutorial opened while the new-player flag held it back shows now that the
+        // flag is cleared; behind a battle that replaced this one it stays back.
+        GuideLayer::show();
     }
     stopVoice();
 }
@@ -890,6 +894,7 @@ void BattleLayer::hideManPanel() {
         n->removeFromParent();
         isManPanelShown = false;
     }
+    GuideLayer::close();  // a tutorial pointing at the panel's buttons goes with them
 }
 
 void BattleLayer::showPetPanel() {
@@ -926,6 +931,7 @@ void BattleLayer::hidePetPanel() {
         n->removeFromParent();
         isPetPanelShown = false;
     }
+    GuideLayer::close();  // a tutorial pointing at the panel's buttons goes with them
 }
 
 void BattleLayer::showSkillList() {
@@ -994,7 +1000,7 @@ void BattleLayer::skillWheel(VelmoraBattleRole* subject, bool hero) {
                 text->setPosition(p.x, p.y - text->getContentSize().height / 2 - 36);
                 wheel->addChild(text, 0);
             }
-            VELMORA_FREE(markup);
+            std::free(markup);  // the encoders' buffers are plain heap, not tracked
         }
     }
     QNButton* back = captionButton(this, "返回", hero ? &BattleLayer::onClickBackToManPannel

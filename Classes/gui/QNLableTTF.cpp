@@ -41,11 +41,13 @@ void QNLableTTF::draw(eng::Renderer& renderer, const eng::AffineTransform& nodeT
         Label::draw(renderer, nodeToWorld);  // nothing to fill under
         return;
     }
-    // The label stays alive until its command has run, whatever the frame does to it.
-    eng::RefPtr<QNLableTTF> self(this);
-    renderer.addCustomCommand(this, getGlobalZOrder(), nodeToWorld, [self, &renderer]() {
+    // The renderer keeps the label alive until its command has run; a capture this small
+    // is stored inside the command, so a label draws without allocating.
+    QNLableTTF* self = this;
+    eng::Renderer* into = &renderer;
+    renderer.addCustomCommand(this, getGlobalZOrder(), nodeToWorld, [self, into]() {
         const eng::Size& s = self->getContentSize();
-        renderer.drawSolidRect(eng::Vec2(0, 0), eng::Vec2(s.width, s.height), self->bgColor_.toColor4B());
-        self->Label::draw(renderer, renderer.getMatrix());
+        into->drawSolidRect(eng::Vec2(0, 0), eng::Vec2(s.width, s.height), self->bgColor_.toColor4B());
+        self->Label::draw(*into, into->getMatrix());
     });
 }

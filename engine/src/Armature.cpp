@@ -24,7 +24,7 @@ void Armature::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
     r.what = armatureName_;
     r.color = Color4B(getDisplayedColor(), getDisplayedOpacity());
     r.globalZ = getGlobalZOrder();
-    renderer.record(r);
+    renderer.record(std::move(r));
 }
 
 } // namespace eng

@@ -37,7 +37,7 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
         return b;
     };
     for (const Shape& s : shapes_) {
-        DrawRecord r;
+        DrawRecord r = renderer.blankRecord();
         r.kind = s.polygon ? DrawRecord::Kind::Polygon : DrawRecord::Kind::Line;
         r.node = this;
         r.globalZ = getGlobalZOrder();
@@ -46,7 +46,7 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
         if (s.polygon && s.width > 0) r.borderColor = shade(s.border);
         r.points.reserve(s.points.size());
         for (const Vec2& p : s.points) r.points.push_back(nodeToWorld.apply(p));
-        renderer.record(r);
+        renderer.record(std::move(r));
     }
 }
 

@@ -175,7 +175,7 @@ void Label::layout() {
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
     if (text_.empty()) return;
-    DrawRecord r;
+    DrawRecord r = renderer.blankRecord();
     r.kind = DrawRecord::Kind::Text;
     r.node = this;
     r.worldRect = nodeToWorld.applyRect(Rect(0, 0, getContentSize().width, getContentSize().height));
@@ -184,7 +184,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
     r.color = Color4B(scale(textColor_.r, c.r), scale(textColor_.g, c.g), scale(textColor_.b, c.b),
                       scale(textColor_.a, getDisplayedOpacity()));
     r.globalZ = getGlobalZOrder();
-    renderer.record(r);
+    renderer.record(std::move(r));
 }
 
 } // namespace eng

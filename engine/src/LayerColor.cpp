@@ -44,7 +44,7 @@ void LayerColor::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
     Color3B c = getDisplayedColor();
     r.color = Color4B(c.r, c.g, c.b, getDisplayedOpacity());
     r.globalZ = getGlobalZOrder();
-    renderer.record(r);
+    renderer.record(std::move(r));
 }
 
 } // namespace eng

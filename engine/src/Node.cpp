@@ -105,8 +105,19 @@ void Node::insertChild(Node* child, int z) {
 void Node::sortChild(Node* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end()) return;
-    children_.erase(it);
-    insertChild(child, child->localZ_);
+    // As taking it out and inserting it again (after every other child of its z), but the
+    // children between its old and new places shift by one instead of the whole list.
+    const int z = child->localZ_;
+    child->arrival_ = ++g_arrival;
+    auto byZ = [](int zz, const Node* n) { return zz < n->localZ_; };
+    auto next = it + 1;
+    if (next != children_.end() && !((*next)->localZ_ > z)) {
+        auto pos = std::upper_bound(next, children_.end(), z, byZ);
+        std::rotate(it, next, pos);
+    } else {
+        auto pos = std::upper_bound(children_.begin(), it, z, byZ);
+        std::rotate(pos, it, next);
+    }
 }
 
 void Node::setLocalZOrder(int z) {
@@ -182,6 +193,16 @@ Node* Node::findById(int id) {
 AffineTransform Node::getNodeToParentTransform() const {
     Vec2 ap = getAnchorPointInPoints();
     Vec2 origin = ignoreAnchor_ ? position_ + ap : position_;
+    if (rotation_ == 0) {
+        // Most nodes never turn: the same product without the rotation's trigonometry and
+        // multiplications by 0 and 1, giving the same numbers.
+        AffineTransform t;
+        t.a = scaleX_;
+        t.d = scaleY_;
+        t.tx = scaleX_ * -ap.x + origin.x;
+        t.ty = scaleY_ * -ap.y + origin.y;
+        return t;
+    }
     return AffineTransform::translation(origin.x, origin.y) * AffineTransform::rotationCW(rotation_) *
            AffineTransform::scaling(scaleX_, scaleY_) * AffineTransform::translation(-ap.x, -ap.y);
 }

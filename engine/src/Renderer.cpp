@@ -5,6 +5,7 @@
 
 #include "eng/Director.h"
 #include "eng/Log.h"
+#include "eng/Node.h"
 #include "eng/ShaderProgram.h"
 #include "eng/Texture2D.h"
 #include "eng/View.h"
@@ -45,6 +46,14 @@ Renderer::~Renderer() = default;
 // ---- frame ----------------------------------------------------------------------------------------
 
 void Renderer::beginFrame() {
+    // The last frame's records lend their buffers to this frame's (never more of them than
+    // a frame drew, so draws that do not ask for a blank record cannot make the pile grow).
+    const size_t keep = records_.size();
+    if (spare_.size() > keep) spare_.resize(keep);
+    for (DrawRecord& r : records_) {
+        if (spare_.size() >= keep) break;
+        spare_.push_back(std::move(r));
+    }
     records_.clear();
     stencils_.clear();
     activeStencils_.clear();
@@ -60,10 +69,22 @@ void Renderer::beginFrame() {
 
 void Renderer::endFrame() {
     visiting_ = false;
+    // Commands run outside the visit draw at once, so nothing joins the queue while it runs;
+    // it keeps its capacity for the next frame.
     std::vector<Command> cmds;
     cmds.swap(queue_);
-    std::stable_sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.z < b.z; });
-    for (auto& c : cmds) run(c);
+    bool ordered = true;
+    for (size_t i = 1; i < cmds.size() && ordered; ++i) ordered = !(cmds[i].z < cmds[i - 1].z);
+    if (ordered) {
+        for (auto& c : cmds) run(c);
+    } else {
+        order_.resize(cmds.size());
+        for (size_t i = 0; i < cmds.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order_.begin(), order_.end(), [&cmds](uint32_t a, uint32_t b) { return cmds[a].z < cmds[b].z; });
+        for (uint32_t i : order_) run(cmds[i]);
+    }
+    cmds.clear();
+    if (queue_.empty()) queue_.swap(cmds);
     if (matrices_.size() != 1) {
         log("Renderer: matrix stack left at depth %zu after the frame", matrices_.size());
         matrices_.assign(1, AffineTransform::identity());
@@ -79,11 +100,27 @@ void Renderer::enqueue(Command c) {
     else run(c);
 }
 
-void Renderer::record(const DrawRecord& r) {
+DrawRecord Renderer::blankRecord() {
+    DrawRecord r;
+    if (spare_.empty()) return r;
+    DrawRecord& old = spare_.back();
+    r.what = std::move(old.what);
+    r.what.clear();
+    r.frame = std::move(old.frame);
+    r.frame.clear();
+    r.points = std::move(old.points);
+    r.points.clear();
+    r.program = std::move(old.program);
+    r.program.clear();
+    spare_.pop_back();
+    return r;
+}
+
+void Renderer::record(DrawRecord r) {
     Command c;
     c.type = Command::Type::Draw;
     c.z = r.globalZ;
-    c.draw = r;
+    c.draw = std::move(r);
     enqueue(std::move(c));
 }
 
@@ -92,6 +129,7 @@ void Renderer::addCustomCommand(const Node* node, float globalZ, const AffineTra
     c.type = Command::Type::Custom;
     c.z = globalZ;
     c.node = node;
+    c.hold.reset(const_cast<Node*>(node));
     c.mv = mv;
     c.fn = std::move(fn);
     enqueue(std::move(c));
@@ -155,6 +193,8 @@ void Renderer::run(Command& c) {
         commandNode_ = outerNode;
         commandZ_ = outerZ;
         syncScissor();
+        c.fn = nullptr;
+        c.hold.reset();
         break;
     }
     case Command::Type::StencilBegin: {
@@ -222,10 +262,11 @@ void Renderer::emit(DrawRecord r, bool countIt) {
             vertices_ += r.points.empty() ? 4u : static_cast<unsigned>(r.points.size());
         }
     }
-    submit(r);
+    records_.push_back(std::move(r));
+    submit(records_.back());
 }
 
-void Renderer::submit(const DrawRecord& r) { records_.push_back(r); }
+void Renderer::submit(const DrawRecord&) {}
 
 // ---- inside commands --------------------------------------------------------------------------------
 
@@ -242,25 +283,25 @@ void Renderer::popMatrix() {
 
 void Renderer::drawSolidRect(Vec2 origin, Vec2 dest, Color4B color) {
     const AffineTransform& m = getMatrix();
-    DrawRecord r;
+    DrawRecord r = blankRecord();
     r.kind = DrawRecord::Kind::Fill;
     r.node = commandNode_;
     r.globalZ = commandZ_;
     r.color = color;
     r.points = {m.apply(origin), m.apply({dest.x, origin.y}), m.apply(dest), m.apply({origin.x, dest.y})};
-    record(r);
+    record(std::move(r));
 }
 
 void Renderer::drawLine(Vec2 from, Vec2 to, Color4B color, float width) {
     const AffineTransform& m = getMatrix();
-    DrawRecord r;
+    DrawRecord r = blankRecord();
     r.kind = DrawRecord::Kind::Line;
     r.node = commandNode_;
     r.globalZ = commandZ_;
     r.color = color;
     r.lineWidth = width;
     r.points = {m.apply(from), m.apply(to)};
-    record(r);
+    record(std::move(r));
 }
 
 // ---- GL facade (headless: recorded) ---------------------------------------------------------------

@@ -107,7 +107,7 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld) 
         float x = 0;
         for (int col = 0; col < 3; ++col) {
             if (dstW[col] > 0 && dstH[row] > 0 && srcW[col] > 0 && srcH[row] > 0) {
-                DrawRecord r;
+                DrawRecord r = renderer.blankRecord();
                 r.kind = DrawRecord::Kind::Quad;
                 r.node = this;
                 r.what = frame_->getTexture()->getPath();
@@ -118,7 +118,7 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld) 
                             nodeToWorld.apply({x + dstW[col], y + dstH[row]}), nodeToWorld.apply({x, y + dstH[row]})};
                 r.texRect = Rect(fr.origin.x + srcX[col], fr.origin.y + srcY[row], srcW[col], srcH[row]);
                 r.rotated = frame_->isRotated();
-                renderer.record(r);
+                renderer.record(std::move(r));
             }
             x += dstW[col];
         }

@@ -28,6 +28,7 @@ Scheduler::~Scheduler() = default;
 void Scheduler::add(std::unique_ptr<Entry> e) {
     e->seq = ++seq_;
     e->fresh = depth_ > 0;
+    fresh_ = fresh_ || e->fresh;
     if (e->isUpdate) {
         auto pos = std::upper_bound(updates_.begin(), updates_.end(), e,
             [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
@@ -36,8 +37,12 @@ void Scheduler::add(std::unique_ptr<Entry> e) {
         // Inserting during a pass would shift indices under the loop; the pass walks by
         // index over entries that are not fresh, so insertion is safe only between
         // passes. During a pass append and sort at compaction.
-        if (depth_ > 0) updates_.push_back(std::move(e));
-        else updates_.insert(pos, std::move(e));
+        if (depth_ > 0) {
+            updates_.push_back(std::move(e));
+            unsorted_ = true;
+        } else {
+            updates_.insert(pos, std::move(e));
+        }
     } else {
         selectors_.push_back(std::move(e));
     }
@@ -55,8 +60,9 @@ void Scheduler::scheduleUpdate(Ref* target, int priority, Callback cb, bool paus
 }
 
 void Scheduler::unscheduleUpdate(Ref* target) {
+    // The callback may be running right now; its closure goes at compaction.
     for (auto& e : updates_)
-        if (e->target == target && !e->removed) { e->removed = true; e->cb = nullptr; }
+        if (e->target == target && !e->removed) removals_ = e->removed = true;
     if (depth_ == 0) compact();
 }
 
@@ -84,7 +90,7 @@ void Scheduler::schedule(Ref* target, const std::string& key, Callback cb, float
 void Scheduler::unschedule(Ref* target, const std::string& key) {
     for (auto& e : selectors_)
         if (e->target == target && e->key == key && !e->removed) {
-            e->removed = true;
+            removals_ = e->removed = true;
             // The callback may be running right now; keep its closure alive until compaction.
         }
     if (depth_ == 0) compact();
@@ -92,9 +98,9 @@ void Scheduler::unschedule(Ref* target, const std::string& key) {
 
 void Scheduler::unscheduleAllForTarget(Ref* target) {
     for (auto& e : selectors_)
-        if (e->target == target) e->removed = true;
+        if (e->target == target) removals_ = e->removed = true;
     for (auto& e : updates_)
-        if (e->target == target) e->removed = true;
+        if (e->target == target) removals_ = e->removed = true;
     paused_.erase(std::remove(paused_.begin(), paused_.end(), target), paused_.end());
     if (depth_ == 0) compact();
 }
@@ -131,8 +137,8 @@ void Scheduler::update(float dt) {
         Entry* e = updates_[i].get();
         if (e->removed || e->fresh || isTargetPaused(e->target)) continue;
         RefPtr<Ref> guard(e->target);
-        Callback cb = e->cb;  // the entry may be removed while it runs
-        cb(dt);
+        // A removed entry keeps its closure until compaction, after the pass.
+        e->cb(dt);
     }
     for (size_t i = 0; i < selectors_.size(); ++i) {
         Entry* e = selectors_[i].get();
@@ -145,30 +151,39 @@ void Scheduler::update(float dt) {
         e->useDelay = false;
         bool last = e->repeat == 0;
         if (!last && e->repeat != kRepeatForever) --e->repeat;
-        if (last) e->removed = true;
+        if (last) removals_ = e->removed = true;
         RefPtr<Ref> guard(e->target);
-        Callback cb = e->cb;
-        cb(gathered);
+        e->cb(gathered);
     }
     --depth_;
     if (depth_ == 0) compact();
 }
 
 void Scheduler::compact() {
-    auto gone = [](const std::unique_ptr<Entry>& e) { return e->removed; };
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), gone), updates_.end());
-    selectors_.erase(std::remove_if(selectors_.begin(), selectors_.end(), gone), selectors_.end());
-    for (auto& e : updates_) e->fresh = false;
-    for (auto& e : selectors_) e->fresh = false;
-    std::stable_sort(updates_.begin(), updates_.end(),
-        [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
-            return a->priority < b->priority || (a->priority == b->priority && a->seq < b->seq);
-        });
+    if (removals_) {
+        auto gone = [](const std::unique_ptr<Entry>& e) { return e->removed; };
+        updates_.erase(std::remove_if(updates_.begin(), updates_.end(), gone), updates_.end());
+        selectors_.erase(std::remove_if(selectors_.begin(), selectors_.end(), gone), selectors_.end());
+        removals_ = false;
+    }
+    if (fresh_) {
+        for (auto& e : updates_) e->fresh = false;
+        for (auto& e : selectors_) e->fresh = false;
+        fresh_ = false;
+    }
+    if (unsorted_) {
+        std::stable_sort(updates_.begin(), updates_.end(),
+            [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+                return a->priority < b->priority || (a->priority == b->priority && a->seq < b->seq);
+            });
+        unsorted_ = false;
+    }
 }
 
 void Scheduler::clear() {
     for (auto& e : updates_) e->removed = true;
     for (auto& e : selectors_) e->removed = true;
+    removals_ = true;
     paused_.clear();
     if (depth_ == 0) compact();
 }

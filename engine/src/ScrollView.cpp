@@ -28,7 +28,7 @@ void setScissor(Renderer& renderer, const Node* node, bool on, const Rect& r) {
     rec.scissorOn = on;  // the new state, applied where the sorted queue reaches it
     rec.scissor = view->getScissorRect();
     rec.globalZ = node->getGlobalZOrder();
-    renderer.record(rec);
+    renderer.record(std::move(rec));
 }
 } // namespace
 

@@ -146,7 +146,7 @@ const SpriteQuad& Sprite::getQuad() {
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
     if (!frame_) return;
     const SpriteQuad& q = getQuad();
-    DrawRecord r;
+    DrawRecord r = renderer.blankRecord();
     r.kind = DrawRecord::Kind::Quad;
     r.node = this;
     r.what = frame_->getTexture()->getPath();
@@ -160,7 +160,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
     r.flipY = flipY_;
     r.rotated = frame_->isRotated();
     r.program = program_ ? program_->getName() : "";
-    renderer.record(r);
+    renderer.record(std::move(r));
 }
 
 } // namespace eng

@@ -101,7 +101,7 @@ void TextField::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
         r.color = Color4B(getDisplayedColor(), getDisplayedOpacity());
     }
     r.globalZ = getGlobalZOrder();
-    if (!r.what.empty()) renderer.record(r);
+    if (!r.what.empty()) renderer.record(std::move(r));
 }
 
 } // namespace eng

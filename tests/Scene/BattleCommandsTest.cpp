@@ -14,22 +14,12 @@
 using support::BattleFighter;
 using support::BattleHarness;
 using support::BattleScript;
+using support::markedSlot;
 using support::WireBytes;
 
 namespace {
 using BattleCommands = BattleHarness;
-
-class BattleCommandsOnline : public BattleHarness {
-protected:
-    void SetUp() override {
-        BattleHarness::SetUp();
-        if (IsSkipped()) return;
-        connect();
-    }
-    static std::string command(int battleId, int round, int actor, int type, int target, int param) {
-        return WireBytes().i32(14).u16(0x1203).i32(battleId).u8(round).u8(actor).u8(type).u8(target).i32(param);
-    }
-};
+using BattleCommandsOnline = support::OnlineBattleHarness;
 
 BattleScript withHp(std::vector<std::pair<int, unsigned>> slotsHp, int own = 15) {
     BattleScript b;
@@ -42,12 +32,6 @@ BattleScript withHp(std::vector<std::pair<int, unsigned>> slotsHp, int own = 15)
     return b;
 }
 
-int marked(BattleLayer* battle) {
-    int found = -1;
-    for (int s = 0; s < 20; ++s)
-        if (VelmoraBattleRole* f = battle->getRoleByPos(s); f && f->isSelected()) found = s;
-    return found;
-}
 } // namespace
 
 TEST_F(BattleCommands, TheTargetChoicePresetsByTheTable) {
@@ -79,7 +63,7 @@ TEST_F(BattleCommands, TheTargetChoicePresetsByTheTable) {
         battle->showManSelect();
         EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_SELECT) << c.name;
         EXPECT_EQ(battle->manActionTargetPos, c.preset) << c.name;
-        EXPECT_EQ(marked(battle), c.mark) << c.name;
+        EXPECT_EQ(markedSlot(battle), c.mark) << c.name;
         EXPECT_NE(battle->getChildByTag(BattleLayer::kManSelectTag), nullptr) << c.name;
     }
 }
@@ -89,16 +73,16 @@ TEST_F(BattleCommandsOnline, TwoTapsMarkMoveAndSendTheWrongSideChangesNothing) {
     ASSERT_NE(battle, nullptr);
     battle->onClickPhysicalAttack();
     EXPECT_EQ(battle->getChildByTag(BattleLayer::kManPanelTag), nullptr) << "the hero panel is hidden";
-    EXPECT_EQ(marked(battle), 0) << "preset: first living enemy main";
+    EXPECT_EQ(markedSlot(battle), 0) << "preset: first living enemy main";
     battle->roleClickedCB(10);  // own pet: wrong side for an attack
-    EXPECT_EQ(marked(battle), 0);
+    EXPECT_EQ(markedSlot(battle), 0);
     battle->roleClickedCB(3);  // empty cell
-    EXPECT_EQ(marked(battle), 0);
+    EXPECT_EQ(markedSlot(battle), 0);
     battle->roleClickedCB(1);
-    EXPECT_EQ(marked(battle), 1) << "the mark moves";
+    EXPECT_EQ(markedSlot(battle), 1) << "the mark moves";
     EXPECT_EQ(framesSettled(), 0u);
     battle->roleClickedCB(1);
-    EXPECT_EQ(marked(battle), -1);
+    EXPECT_EQ(markedSlot(battle), -1);
     auto frames = framesAfter(0, 1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], command(900, 1, 15, 1, 1, 0));
@@ -116,7 +100,7 @@ TEST_F(BattleCommandsOnline, TwoTapsMarkMoveAndSendTheWrongSideChangesNothing) {
     EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_WAIT_RESULT);
     EXPECT_EQ(battle->getChildByTag(BattleLayer::kTimePanelTag), nullptr);
     battle->roleClickedCB(0);  // outside target choice
-    EXPECT_EQ(marked(battle), -1);
+    EXPECT_EQ(markedSlot(battle), -1);
 }
 
 TEST_F(BattleCommandsOnline, DefendAndRunAwaySendTheCurrentTargetField) {
@@ -212,7 +196,7 @@ TEST_F(BattleCommands, StatesMoveByTheTableWithAndWithoutAPet) {
         EXPECT_EQ(battle->getChildByTag(BattleLayer::kPetSelectTag) != nullptr, c.state == 3) << c.name;
         if (c.state == 4) {
             EXPECT_EQ(battle->curActionType, -1) << c.name;
-            EXPECT_EQ(marked(battle), -1) << c.name;
+            EXPECT_EQ(markedSlot(battle), -1) << c.name;
         }
     }
 }

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DesktopHost.h"
+#include "VoiceDevice.h"
 #include "Model/VelmoraBattleRole.h"
+#include "Net/velmora_chat.h"
 #include "Scene/BattleLayer.h"
 #include "Scene/GameScene.h"
+#include "Scene/GuideLayer.h"
 #include "Util/AnimationRole.h"
+#include "Util/Utils.h"
 #include "Util/VisibleRect.h"
 #include "Util/velmora_mem.h"
 #include "eng/View.h"
@@ -371,4 +378,70 @@ TEST_F(BattleSetup, TheMapStaysHiddenUntilTheLastBattleGoes) {
     EXPECT_FALSE(me->isPaused());
     EXPECT_FALSE(GlobalData::isNewPlayerEnter());
     EXPECT_EQ(BattleLayer::liveLayers(), 0);
+}
+
+TEST_F(BattleSetup, ATutorialHeldBackForTheNewPlayerShowsWhenTheLastBattleGoes) {
+    GlobalData::setNewPlayerEnter(true);
+    eng::Node* target = eng::Node::create();
+    target->setContentSize(eng::Size(40, 40));
+    target->setNodeId(4242);
+    scene->getScene()->addChild(target);
+    GuideLayer::show(4242, getStringCopy("tip"), 3);
+    GuideLayer* guide = GuideLayer::getInstance();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(guide->isVisible()) << "held back while the new player's flag is set";
+    start(BattleScript::scenario());
+    BattleScript next = BattleScript::scenario();
+    next.battleId = 901;
+    start(next);  // the first battle goes while the second lives
+    EXPECT_FALSE(guide->isVisible());
+    battle()->closeBattle();
+    eng::headless::step();
+    ASSERT_EQ(GuideLayer::getInstance(), guide);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(GlobalData::isNewPlayerEnter());
+}
+
+namespace {
+// A host voice player that counts what it is asked to stop.
+struct StopCounter : host::VoiceDevice {
+    explicit StopCounter(int* s) : stops(s) {}
+    bool startRecording(const std::string&) override { return false; }
+    void stopRecording() override {}
+    bool startPlaying(const std::string&, int) override { return true; }
+    void stopPlaying() override { ++*stops; }
+    int* stops;
+};
+} // namespace
+
+TEST_F(BattleSetup, VoicePlaybackStopsWhenABattleOpensAndWhenItCloses) {
+    int stops = 0;
+    host::DesktopHost::getInstance()->setVoiceDevice(std::make_unique<StopCounter>(&stops));
+    // A voice message playing over paused music, with another one queued.
+    auto playing = [] {
+        isPlayingSpeech = true;
+        addNewSpeechId(7);
+        Utils::pauseMusic();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int stops;
+    } steps[] = {
+        {"a battle opens", [this] { start(BattleScript::scenario()); }, 1},
+        {"the battle closes", [this] {
+             battle()->closeBattle();
+             eng::headless::step();
+         },
+         2},
+    };
+    for (const Step& s : steps) {
+        playing();
+        s.act();
+        EXPECT_EQ(stops, s.stops) << s.name;
+        EXPECT_FALSE(isPlayingSpeech) << s.name;
+        EXPECT_EQ(velmora_getSpeechIdCount(), 0) << s.name;
+        EXPECT_FALSE(Utils::hasPausedSound) << s.name << ": the music plays again";
+    }
+    host::DesktopHost::getInstance()->reset();
 }

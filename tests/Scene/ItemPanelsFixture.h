@@ -127,12 +127,17 @@ protected:
             if (auto* e = dynamic_cast<Tlv_editbox*>(c)) found = e;
         return found;
     }
-    // Types into the newest input window and presses its OK (or Cancel).
-    void answer(const std::string& text, bool ok = true) {
+    // Types into the newest input window (in one run, or key by key for ASCII text) and
+    // presses its OK (or Cancel).
+    void answer(const std::string& text, bool ok = true, bool keyByKey = false) {
         Tlv_editbox* w = inputWindow();
         ASSERT_NE(w, nullptr) << "no input window";
         w->getTextField()->attachWithIME();
-        if (!text.empty()) ime()->type(text);
+        if (keyByKey) {
+            for (char ch : text) ime()->type(std::string(1, ch));
+        } else if (!text.empty()) {
+            ime()->type(text);
+        }
         w->getTextField()->detachWithIME();
         eng::Node* b = named(w, ok ? "ok" : "cancel");
         ASSERT_NE(b, nullptr);

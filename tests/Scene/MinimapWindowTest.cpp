@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Net/NetManager.h"
@@ -232,6 +233,17 @@ TEST_F(MinimapWindow, AMapWithoutGridOpensNoWindowAndTheButtonAddsNothing) {
     eng::headless::step();
     EXPECT_EQ(running->getChildrenCount(), before);
     EXPECT_EQ(MinimapScene::getInstance(), nullptr);
+}
+
+TEST_F(MinimapWindow, AWindowOrMinimapWhoseEngineSetUpFailsIsNull) {
+    enter9001();
+    for (const std::type_info* t : {&typeid(MinimapScene), &typeid(MinimapLayer)}) {
+        eng::Node::failInitOf(*t, 1);
+        EXPECT_EQ(MinimapScene::create(map()), nullptr) << t->name();
+        eng::headless::step();
+        EXPECT_EQ(MinimapScene::getInstance(), nullptr) << t->name();
+        EXPECT_EQ(MinimapLayer::getInstance(), nullptr) << t->name();
+    }
 }
 
 TEST_F(MinimapWindow, TheMapNameButtonAddsTheWindowToTheRunningSceneAtZeroAndItIsTheOnlyOne) {

@@ -15,6 +15,7 @@
 #include "Scene/GameScene.h"
 #include "Scene/PackageGridInfoLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Scene/GangLayer.h"
 #include "Scene/StoreLayer.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_shop.h"
@@ -53,6 +54,7 @@ protected:
     void TearDown() override {
         if (connected_) NetManager::g_close();
         if (StoreLayer* shop = StoreLayer::getInstance()) shop->removeFromParent();
+        if (GangLayer* gang = GangLayer::getInstance()) gang->removeFromParent();
         freeShopList();
         freeShopData();
         PackageGridInfoLayer::close();
@@ -203,4 +205,49 @@ TEST_F(SdlItemPanels, ShopShowsTabsTwoRowsOfItemsTheDetailAndBuy) {
     const SDL_Point emptyCell = pixelOf({c.x - 290 + 4 * 116 + 58 - 20, c.y + 40});
     EXPECT_NE(px.at(row1.x, row1.y), px.at(emptyCell.x, emptyCell.y));
     EXPECT_NE(px.at(row2.x, row2.y), px.at(emptyCell.x, emptyCell.y));
+}
+
+TEST_F(SdlItemPanels, GangShowsHeaderNoticeMembersAndButtons) {
+    enterAndConnect();
+    WireBytes g;
+    g.u16(0).i32(1).i32(2).str8("青云帮").str8("三级").u16(20).u16(50).i32(3).i32(88000);
+    g.str16("同心协力，共创辉煌。每晚八点帮战，请准时参加。").str16("云中子");
+    g.u16(5).u8(3);
+    const char* names[] = {"剑客", "药师", "侠女"};
+    for (int i = 0; i < 3; ++i) g.i32(1001 + i).u16(1).u8(2).str8(names[i]).str8("长老").i32(30 + i).i32(500 * (i + 1));
+    g.u8(1).i32(7).str8("聚义").str8("一级").str8("攻击+5").i32(3);
+    g.u8(0);
+    peer_.sendFrame(0x1E04, g.str());
+    ASSERT_TRUE(support::pumpUntil([] { return GangLayer::getInstance() != nullptr; }));
+    GangLayer* gang = GangLayer::getInstance();
+    eng::headless::stepFrames(2);
+    // The members tab, by a click.
+    const eng::Vec2 c = VisibleRect::center();
+    click({c.x + 280, c.y - 170});
+    eng::headless::stepFrames(2);
+    ASSERT_EQ(gang->getTab(), GangLayer::TAB_MEMBERS);
+    ASSERT_EQ(gang->numberOfCells(gang->getTable()), 3);
+
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    ASSERT_EQ(px.width, 960);
+    ASSERT_EQ(px.height, 540);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("gang.png")));
+
+    // Text is drawn (light pixels) in the rows' area, the header column and the notice's
+    // place, each apart from the others.
+    auto lightIn = [&](eng::Rect r) {
+        const SDL_Point a = pixelOf({r.minX(), r.maxY()}), b = pixelOf({r.maxX(), r.minY()});
+        int n = 0;
+        for (int y = a.y; y < b.y; ++y)
+            for (int x = a.x; x < b.x; ++x) {
+                uint32_t p = px.at(x, y);
+                if ((p >> 24) > 220 && ((p >> 16) & 0xFF) > 220 && ((p >> 8) & 0xFF) > 220) ++n;
+            }
+        return n;
+    };
+    const float right = VisibleRect::right().x, top = VisibleRect::top().y;
+    EXPECT_GT(lightIn(eng::Rect(c.x - 350, c.y + 170 - 3 * 48, 400, 3 * 48)), 0) << "three member rows";
+    EXPECT_EQ(lightIn(eng::Rect(c.x - 350, c.y + 170 - 6 * 48, 400, 2 * 48)), 0) << "and no more";
+    EXPECT_GT(lightIn(eng::Rect(right - 360, top - 310, 120, 140)), 0) << "the header labels";
+    EXPECT_GT(lightIn(eng::Rect(right - 430, top - 400, 260, 80)), 0) << "the notice";
 }

@@ -16,8 +16,8 @@
 #include "eng/Headless.h"
 #include "eng/SdlBackend.h"
 #include "eng/View.h"
-#include "support/MapWorldFixture.h"
 #include "support/SdlFrame.h"
+#include "support/SdlMapWorldFixture.h"
 #include "support/WireBytes.h"
 
 using namespace sdltest;
@@ -25,21 +25,7 @@ using support::EnterGameBody;
 using support::WireBytes;
 
 namespace {
-class SdlMapScene : public support::MapWorldTest {
-protected:
-    void SetUp() override {
-        MapWorldTest::SetUp();
-        if (IsSkipped()) return;
-        if (!std::filesystem::exists(eng::FontTable::kDefaultPath)) GTEST_SKIP() << "no CJK font installed";
-        backend_ = sdltest::offscreenBackend();
-        ASSERT_NE(backend_, nullptr);
-    }
-    void TearDown() override {
-        MapWorldTest::TearDown();
-        backend_.reset();
-    }
-    std::unique_ptr<eng::SdlBackend> backend_;
-};
+using SdlMapScene = support::SdlMapWorldTest;
 
 // Frame pixel of a map point on 9002 with the camera centred on (1500, 1000).
 SDL_Point pixelOfMap(int x, int y) { return SDL_Point{x - 1020, y - 730}; }
@@ -92,9 +78,7 @@ TEST_F(SdlMapScene, TheEnteredMapShowsItsRolesDoorAndTapMark) {
     eng::SdlBackend::Pixels px = backend_->readPixels();
     ASSERT_EQ(px.width, 960);
     ASSERT_EQ(px.height, 540);
-    std::string dir = ::testing::TempDir();
-    if (const char* shots = std::getenv("VELMORA_SHOT_DIR")) dir = std::string(shots) + "/";
-    ASSERT_TRUE(backend_->saveScreenshot(dir + "map_scene.png"));
+    ASSERT_TRUE(backend_->saveScreenshot(shotPath("map_scene.png")));
 
     // The picture lies on its grid: the pond's blue, a building's dark and the checker.
     EXPECT_TRUE(near(at(px, pixelOfMap(1850, 1090)), {70, 110, 200})) << "pond";

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "Net/velmora_chat.h"
+#include "Net/velmora_msgParse.h"
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/GuideLayer.h"
 #include "eng/FontTable.h"
@@ -41,16 +43,16 @@ protected:
         MapWorldTest::TearDown();
         backend_.reset();
     }
-    GameSceneUILayer* enter() {
-        me = role(1, 1500, 1000, "mzv", "云游侠");
-        me->isMainRole = 1;
-        me->mapId = 9002;
-        GlobalData::setMainRole(me);
-        enterMap(9002, 9002);
-        me->initRoleInMap();
-        scene->getRoleLayer()->setMe(me);
-        scene->getMapLayer()->setViewPos(1500, 1000);
-        return scene->getUILayer();
+    // Entered as the server enters a role: through the enter-game message, which also makes
+    // the main role stand (a role that was never told to stand has no body to draw).
+    GameSceneUILayer* enter(bool newPlayer = false) {
+        support::EnterGameBody e = support::EnterGameBody::heroOn9002();
+        e.look = "mzv";
+        const std::string body = e.body(newPlayer ? 1 : 0, 0);
+        velmora_msgParse(0x1002, body.data(), static_cast<long>(body.size()));
+        eng::headless::step();
+        me = GlobalData::getMainRole();
+        return GameScene::curGameScene ? GameScene::curGameScene->getUILayer() : nullptr;
     }
     void save(const char* name) {
         std::string dir = ::testing::TempDir();
@@ -88,8 +90,17 @@ TEST_F(SdlStatusDisplay, TheStatusDisplayOverTheMap) {
     EXPECT_NE(rgb(px, 25 + 355, expRow), rgb(px, 25 + 365, expRow));
     // The coordinates and map name have been written by the first tick.
     EXPECT_EQ(static_cast<eng::Label*>(ui->getChildByTag(GameSceneUILayer::kCoordTag))->getString(), "1500,1000");
-    EXPECT_EQ(static_cast<eng::Label*>(ui->getChildByTag(GameSceneUILayer::kMapNameTag))->getString(), "test map");
+    EXPECT_EQ(static_cast<eng::Label*>(ui->getChildByTag(GameSceneUILayer::kMapNameTag))->getString(), "mapname");
     EXPECT_NE(ui->getChildByTag(GameSceneUILayer::kRollMsgTag), nullptr);
+    // The main role stands at the screen's centre in its look's colour, above its name.
+    int body = 0;
+    for (int y = 150; y < 290; ++y)
+        for (int x = 420; x < 540; ++x) {
+            const uint32_t c = rgb(px, x, y);
+            body += std::abs(int(c >> 16) - 220) <= 12 && std::abs(int((c >> 8) & 0xFF) - 150) <= 12 &&
+                    std::abs(int(c & 0xFF) - 40) <= 12;
+        }
+    EXPECT_GT(body, 200) << "main role's body";
     // The fixture's row of buttons stands along the bottom right, the blinked one starred.
     Found row = findPixels(px, [&](uint8_t r, uint8_t g, uint8_t b) {
         return ((uint32_t(r) << 16) | (uint32_t(g) << 8) | b) == rgb(px, 870, 430);
@@ -119,8 +130,7 @@ TEST_F(SdlStatusDisplay, TheGuideDimsAllButAHoleOverTheHeadButton) {
 }
 
 TEST_F(SdlStatusDisplay, TheStoryIsBlackWithTheSecondLineAtFourSeconds) {
-    GlobalData::setNewPlayerEnter(true);
-    enter();
+    enter(true);  // the first entering of a new role
     eng::headless::advance(4.0f);
     eng::SdlBackend::Pixels px = backend_->readPixels();
     save("map_story.png");

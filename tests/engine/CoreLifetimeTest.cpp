@@ -130,6 +130,38 @@ TEST(NodeOrder, ChildrenStaySortedByZThenArrival) {
     EXPECT_EQ(root->getChildren(), (std::vector<Node*>{a, c, b}));
 }
 
+// A child whose z changes lands after every other child of its new z, wherever that is:
+// further on, further back, at either end, among equals.
+TEST(NodeOrder, AChangedZMovesTheChildAfterTheOthersOfItsNewZInEitherDirection) {
+    struct Case {
+        const char* what;
+        int moved;  // index into the children below, z 0, 1, 1, 2, 3
+        int z;
+        const char* order;  // names afterwards
+    } cases[] = {
+        {"forward among equals", 0, 1, "bcade"}, {"forward past several", 1, 2, "acdbe"},
+        {"to the end", 0, 7, "bcdea"},           {"back among equals", 3, 1, "abcde"},
+        {"back to an equal z", 4, 0, "aebcd"},   {"to the front", 4, -1, "eabcd"},
+        {"the last one further on", 4, 9, "abcde"}, {"the first one back", 0, -3, "abcde"},
+        {"the middle one back past one", 2, 0, "acbde"},
+    };
+    const int zs[] = {0, 1, 1, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* root = Node::create();
+        std::vector<Node*> kids;
+        for (int i = 0; i < 5; ++i) {
+            kids.push_back(Node::create());
+            kids.back()->setName(std::string(1, char('a' + i)));
+            root->addChild(kids.back(), zs[i]);
+        }
+        kids[static_cast<size_t>(c.moved)]->setLocalZOrder(c.z);
+        std::string order;
+        for (Node* n : root->getChildren()) order += n->getName();
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 TEST(NodeIds, DepthFirstPreOrderFirstMatchAndZeroNeverMatches) {
     Node* root = Node::create();
     Node* a = Node::create();

@@ -109,6 +109,22 @@ TEST(Updates, RunInAscendingPriorityThenRegistrationOrder) {
     EXPECT_EQ(order, "yxz");
 }
 
+TEST(Updates, OneAddedDuringAPassTakesItsPriorityPlaceFromTheNextFrame) {
+    auto* sch = Director::getInstance()->getScheduler();
+    RefPtr<Node> x(Node::create()), y(Node::create()), w(Node::create());
+    std::string order;
+    bool added = false;
+    sch->scheduleUpdate(x.get(), 0, [&](float) {
+        order += 'x';
+        if (!added) sch->scheduleUpdate(w.get(), -1, [&](float) { order += 'w'; }, false);
+        added = true;
+    }, false);
+    sch->scheduleUpdate(y.get(), 1, [&](float) { order += 'y'; }, false);
+    headless::step();
+    headless::step();
+    EXPECT_EQ(order, "xy" "wxy");
+}
+
 TEST(Posts, RunAtTheStartOfTheNextFrameInPostingOrder) {
     std::string order;
     std::thread t([&] {

@@ -6,12 +6,14 @@
 #include "eng/Director.h"
 #include "eng/DrawNode.h"
 #include "eng/Headless.h"
+#include "eng/Label.h"
 #include "eng/LayerColor.h"
 #include "eng/Log.h"
 #include "eng/Renderer.h"
 #include "eng/Scene.h"
 #include "eng/ShaderProgram.h"
 #include "eng/Sprite.h"
+#include "eng/SpriteFrame.h"
 #include "eng/TextureCache.h"
 #include "eng/View.h"
 #include "support/SceneFixtures.h"
@@ -210,6 +212,88 @@ TEST(DrawNode, RecordsPolygonsWithBordersLinesAndClears) {
     d->clear();
     headless::step();
     EXPECT_TRUE(rec().recordsOfNode(d).empty());
+}
+
+// Records reuse the buffers of earlier frames' records: nothing of those may show.
+TEST(DrawRecords, ALaterFramesRecordsCarryNothingOfTheRecordsBeforeThem) {
+    Scene* scene = runScene();
+    TextureCache::getInstance()->registerImage("pictures/a_long_enough_picture_name.png", 64, 32);
+    RefPtr<ShaderProgram> grey(ShaderProgram::create(ShaderProgram::standardVertexShader(), "grey", "shaders/grey.fsh"));
+    ASSERT_TRUE(grey);
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 4; ++i) {
+        Texture2D* t = TextureCache::getInstance()->addImage("pictures/a_long_enough_picture_name.png");
+        ASSERT_NE(t, nullptr);
+        SpriteFrame* f = SpriteFrame::create(t, Rect(4, 2, 20, 10), true, Vec2(), Size(20, 10));
+        f->setName("frames/a_long_enough_frame_name.png");
+        Sprite* s = Sprite::createWithSpriteFrame(f);
+        s->setFlippedX(true);
+        s->setProgram(grey.get());
+        scene->addChild(s);
+        sprites.push_back(s);
+    }
+    headless::step();
+    ASSERT_EQ(rec().recordsOfKind(DrawRecord::Kind::Quad).size(), 4u);
+    for (Sprite* s : sprites) s->removeFromParent();
+    Label* text = Label::createWithSystemFont("hi", "FZHei-B01S", 20);
+    scene->addChild(text);
+    DrawNode* d = DrawNode::create();
+    d->drawSegment({0, 0}, {5, 5}, 1, Color4F(1, 0, 0, 1));
+    scene->addChild(d);
+    CommandNode* c = CommandNode::make();
+    c->body = [](Renderer& r, const AffineTransform&) { r.drawSolidRect({0, 0}, {3, 3}, Color4B(1, 2, 3, 4)); };
+    scene->addChild(c);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        headless::step();
+        ASSERT_EQ(rec().records().size(), 4u);  // text, line, the command and its fill
+        for (const DrawRecord& r : rec().records()) {
+            SCOPED_TRACE(static_cast<int>(r.kind));
+            EXPECT_EQ(r.frame, "");
+            EXPECT_EQ(r.program, "");
+            EXPECT_EQ(r.texRect, Rect());
+            EXPECT_FALSE(r.flipX);
+            EXPECT_FALSE(r.rotated);
+            EXPECT_EQ(r.what, r.kind == DrawRecord::Kind::Text ? "hi" : "");
+        }
+        auto texts = rec().recordsOfKind(DrawRecord::Kind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0]->points.empty());
+        auto lines = rec().recordsOfKind(DrawRecord::Kind::Line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->points.size(), 2u);
+        auto fills = rec().recordsOfKind(DrawRecord::Kind::Fill);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(fills[0]->points.size(), 4u);
+        EXPECT_EQ(fills[0]->color, Color4B(1, 2, 3, 4));
+    }
+}
+
+// A command queued by a node that goes away before the queue reaches it still runs on a
+// live node.
+TEST(CustomCommands, ANodeRemovedBeforeItsCommandRunsStaysAliveUntilThen) {
+    Scene* scene = runScene();
+    int alive = 0;
+    struct Counted : CommandNode {
+        int* alive;
+        explicit Counted(int* a) : alive(a) { ++*alive; }
+        ~Counted() override { --*alive; }
+    };
+    auto* late = makeAutoreleased<Counted>(&alive);
+    late->setGlobalZOrder(5);
+    late->setPosition(7, 8);
+    std::vector<float> seen;
+    late->body = [&seen, late](Renderer&, const AffineTransform&) { seen.push_back(late->getPositionX()); };
+    CommandNode* early = CommandNode::make();
+    early->body = [](Renderer&, const AffineTransform&) {};
+    scene->addChild(late);
+    scene->addChild(early);
+    headless::step();  // from here on only its parent holds it
+    seen.clear();
+    early->body = [late](Renderer&, const AffineTransform&) { late->removeFromParent(); };
+    headless::step();
+    EXPECT_EQ(seen, std::vector<float>{7});
+    EXPECT_EQ(alive, 0) << "gone once its command has run";
 }
 
 TEST(GLFacade, ShaderSpriteDrawsItsQuadWithItsProgramAndCountsStatistics) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/GlobalData.h"
+#include "Model/VelmoraBattleRole.h"
 #include "Net/NetManager.h"
 #include "Net/velmora_battleHandlers.h"
 #include "Net/velmora_msgParse.h"
@@ -25,11 +26,20 @@
 #include "support/LoopbackPeer.h"
 #include "support/MapWorldFixture.h"
 #include "support/TempDir.h"
+#include "support/WireBytes.h"
 
 namespace support {
 
 inline unsigned int frameClockMillis() {
     return static_cast<unsigned int>(eng::Director::getInstance()->getTotalTime() * 1000.0);
+}
+
+// The server slot of the fighter that carries the select mark, -1 when none does.
+inline int markedSlot(const BattleLayer* battle) {
+    int found = -1;
+    for (int s = 0; s < BattleLayer::kSlotCount; ++s)
+        if (VelmoraBattleRole* f = battle->getRoleByPos(s); f && f->isSelected()) found = s;
+    return found;
 }
 
 class BattleHarness : public MapWorldTest {
@@ -107,6 +117,20 @@ protected:
     testsupport::TempDir soundDir;
     LoopbackPeer peer;
     bool connected = false;
+};
+
+// The harness connected to its game server before the test body runs.
+class OnlineBattleHarness : public BattleHarness {
+protected:
+    void SetUp() override {
+        BattleHarness::SetUp();
+        if (IsSkipped()) return;
+        connect();
+    }
+    // A whole command frame (0x1203) as the server receives it.
+    static std::string command(int battleId, int round, int actor, int type, int target, int param) {
+        return WireBytes().i32(14).u16(0x1203).i32(battleId).u8(round).u8(actor).u8(type).u8(target).i32(param);
+    }
 };
 
 } // namespace support

@@ -2,7 +2,8 @@
 // Receives what the visit draws: the seam between the scene graph and a backend.
 //
 // During the visit (between beginFrame and endFrame) draws and custom commands are
-// queued with their global z. endFrame sorts the queue stably by z and runs it: a
+// queued with their global z. endFrame runs the queue in stable z order (it is only
+// sorted when the visit queued it out of order, and only by index): a
 // draw is stamped with the scissor and stencil in force at that moment and submitted;
 // a custom command runs with its node's model-view loaded on the matrix stack. So a
 // command that switches the scissor on clips exactly the draws queued after it at the
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "eng/Geometry.h"
+#include "eng/Ref.h"
 
 namespace eng {
 
@@ -91,9 +93,14 @@ public:
     bool isVisiting() const { return visiting_; }
 
     // ---- queueing ---------------------------------------------------------------------------
-    // A draw at its globalZ.
-    virtual void record(const DrawRecord& r);
-    // A custom command: fn runs after the visit with mv loaded on the matrix stack.
+    // A draw at its globalZ. Pass a record that is not needed afterwards with std::move:
+    // the queue then keeps its texts and points without copying them.
+    virtual void record(DrawRecord r);
+    // A blank record to fill and pass to record(): it reuses the text and point buffers
+    // of a record of an earlier frame, so a steady scene draws without allocating.
+    DrawRecord blankRecord();
+    // A custom command: fn runs after the visit with mv loaded on the matrix stack. The
+    // node is kept alive until its command has run.
     using CommandFn = std::function<void()>;
     void addCustomCommand(const Node* node, float globalZ, const AffineTransform& mv, CommandFn fn);
     // Stencil clipping: draws queued between begin and geometry-done write the stencil;
@@ -152,7 +159,8 @@ public:
     bool passesStencils(const DrawRecord& r, Vec2 world) const;
 
 protected:
-    // Where a stamped draw goes: the headless backend keeps it.
+    // Where a stamped draw goes once it is kept in records(): the headless backend does
+    // nothing more with it.
     virtual void submit(const DrawRecord& r);
     void programEvent(const ShaderProgram& p, std::string event);
 
@@ -163,6 +171,7 @@ private:
         float z = 0;
         DrawRecord draw;
         const Node* node = nullptr;
+        RefPtr<Ref> hold;  // a custom command's node, until it has run
         AffineTransform mv;
         CommandFn fn;
         bool inverted = false;
@@ -175,7 +184,9 @@ private:
 
     bool visiting_ = false;
     std::vector<Command> queue_;
+    std::vector<uint32_t> order_;  // the queue's run order, when it had to be sorted
     std::vector<DrawRecord> records_;
+    std::vector<DrawRecord> spare_;  // the last frame's records, lent out by blankRecord
     std::vector<StencilRecord> stencils_;
     std::vector<int> activeStencils_;
     int capturing_ = -1;

@@ -59,6 +59,10 @@ private:
     std::vector<const Ref*> paused_;
     uint64_t seq_ = 0;
     int depth_ = 0;  // >0 while update() runs
+    // What compaction has to do; most frames nothing.
+    bool removals_ = false;  // some entry is marked removed
+    bool fresh_ = false;     // some entry was added during a pass
+    bool unsorted_ = false;  // an update entry was appended during a pass
 };
 
 } // namespace eng

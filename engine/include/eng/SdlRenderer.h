@@ -42,7 +42,7 @@ public:
 
     void beginFrame() override;
     void endFrame() override;
-    void record(const DrawRecord& r) override;
+    void record(DrawRecord r) override;
     void vertexAttribPointer(int index, int size, unsigned type, bool normalized, int stride,
                              const void* data) override;
     void drawArrays(unsigned mode, int first, int count) override;

@@ -566,10 +566,10 @@ void SdlRenderer::endFrame() {
     if (impl_->frame % kPictureSweepFrames == 0) impl_->sweepPictures();
 }
 
-void SdlRenderer::record(const DrawRecord& r) {
+void SdlRenderer::record(DrawRecord r) {
     if (r.kind == DrawRecord::Kind::Text && r.node)
         if (auto job = Impl::jobFor(r)) impl_->textJobs[r.node].push_back(std::move(*job));
-    Renderer::record(r);
+    Renderer::record(std::move(r));
 }
 
 void SdlRenderer::vertexAttribPointer(int index, int size, unsigned type, bool normalized, int stride,
@@ -596,7 +596,6 @@ void SdlRenderer::drawArrays(unsigned mode, int first, int count) {
 }
 
 void SdlRenderer::submit(const DrawRecord& r) {
-    Renderer::submit(r);
     Impl& m = *impl_;
     std::optional<TextJob> job;
     if (r.kind == DrawRecord::Kind::Text) {
