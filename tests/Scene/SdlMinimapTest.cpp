@@ -15,11 +15,10 @@
 #include "eng/SdlBackend.h"
 #include "support/SdlFrame.h"
 #include "support/SdlMapWorldFixture.h"
-#include "support/SdlPixels.h"
 #include "support/WireBytes.h"
 
 using namespace sdltest;
-using namespace sdlpixels;
+using placeholder::Rgb;
 using support::EnterGameBody;
 using support::WireBytes;
 
@@ -39,13 +38,11 @@ protected:
     eng::Vec2 screenOfMap(float x, float y) const {
         return MinimapLayer::getInstance()->convertToWorldSpace(eng::Vec2(x * kScale, (1200 - y) * kScale));
     }
-    static Rgb colourAt(const eng::SdlBackend::Pixels& px, eng::Vec2 p) {
-        const SDL_Point q = pixelOf(p);
-        const uint32_t c = px.at(q.x, q.y);
-        return Rgb{int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF)};
-    }
-    static bool is(Rgb c, Rgb want, int tolerance = 6) {
-        return near(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b), want, tolerance);
+    static bool is(Rgb c, Rgb want) { return placeholder::same(c, want, 6); }
+    // The frame-pixel square of side 2 * half around a design point.
+    static SDL_Rect around(eng::Vec2 p, int half) {
+        const SDL_Point c = pixelOf(p);
+        return SDL_Rect{c.x - half, c.y - half, 2 * half, 2 * half};
     }
 };
 
@@ -93,18 +90,18 @@ TEST_F(SdlMinimap, TheWindowShowsTheShrunkMapWithMarkersPlaceNamesAndTheRouteThe
     EXPECT_NEAR(now.g, was.g / 2, 3);
     EXPECT_NEAR(now.b, was.b / 2, 3);
     // The frame between its edge and the view; the title bar; the red title with the map name.
-    EXPECT_GT(within(px, around({k.x - 345, k.y}, 2), placeholderColour("gui/frame_1.png")).count, 4);
-    EXPECT_GT(within(px, around({k.x - 300, k.y + 210}, 4), placeholderColour("gui/title_blue.png")).count, 20);
-    Found title = within(px, around({k.x, k.y + 210}, 60), Rgb{255, 0, 0}, 40);
+    EXPECT_GT(pixelsOfColour(px, around({k.x - 345, k.y}, 2), placeholder::fillOf("gui/frame_1.png")).count, 4);
+    EXPECT_GT(pixelsOfColour(px, around({k.x - 300, k.y + 210}, 4), placeholder::fillOf("gui/title_blue.png")).count, 20);
+    Found title = pixelsOfColour(px, around({k.x, k.y + 210}, 60), Rgb{255, 0, 0}, 40);
     EXPECT_GT(title.count, 60);
     // The three buttons along the bottom and the close button on the title bar.
-    const Rgb button = placeholderColour("gui/nbtn_blue.png");
-    EXPECT_GT(within(px, around({k.x + 262 - 50, k.y - 205}, 4), button).count, 40) << "fly home";
-    EXPECT_GT(within(px, around({k.x - 250 - 50, k.y - 205}, 4), button).count, 40) << "world map";
-    EXPECT_GT(within(px, around({k.x + 330, k.y + 210}, 4), placeholderColour("gui/btn_close.png")).count, 40);
+    const Rgb button = placeholder::fillOf("gui/nbtn_blue.png");
+    EXPECT_GT(pixelsOfColour(px, around({k.x + 262 - 50, k.y - 205}, 4), button).count, 40) << "fly home";
+    EXPECT_GT(pixelsOfColour(px, around({k.x - 250 - 50, k.y - 205}, 4), button).count, 40) << "world map";
+    EXPECT_GT(pixelsOfColour(px, around({k.x + 330, k.y + 210}, 4), placeholder::fillOf("gui/btn_close.png")).count, 40);
     const Rgb white{255, 255, 255}, caption{252, 213, 98};  // the button style's colour
-    EXPECT_GT(within(px, around({k.x + 262, k.y - 205}, 30), caption, 40).count, 20) << "飞回师门";
-    EXPECT_GT(within(px, around({k.x - 250, k.y - 205}, 30), caption, 40).count, 20) << "世界地图";
+    EXPECT_GT(pixelsOfColour(px, around({k.x + 262, k.y - 205}, 30), caption, 40).count, 20) << "飞回师门";
+    EXPECT_GT(pixelsOfColour(px, around({k.x - 250, k.y - 205}, 30), caption, 40).count, 20) << "世界地图";
 
     // The shrunk picture on its grid: a building dark, the pond blue, the checker.
     EXPECT_TRUE(is(colourAt(px, screenOfMap(240, 280)), kBlocked)) << "building";
@@ -112,11 +109,11 @@ TEST_F(SdlMinimap, TheWindowShowsTheShrunkMapWithMarkersPlaceNamesAndTheRouteThe
     const Rgb free = colourAt(px, screenOfMap(300, 950));
     EXPECT_TRUE(is(free, kFreeA) || is(free, kFreeB)) << "checker";
     // NPC markers with their names to the right.
-    const Rgb npc = placeholderColour("gui/minimap_npc.png");
+    const Rgb npc = placeholder::fillOf("gui/minimap_npc.png");
     for (eng::Vec2 at : {eng::Vec2(560, 600), eng::Vec2(700, 380)}) {
         const eng::Vec2 p = screenOfMap(at.x, at.y);
-        EXPECT_GE(within(px, around(p, 4), npc, 8).count, 4) << at.x;
-        EXPECT_GT(within(px, SDL_Rect{pixelOf(p).x + 10, pixelOf(p).y - 8, 30, 16}, white, 60).count, 8) << at.x;
+        EXPECT_GE(pixelsOfColour(px, around(p, 4), npc, 8).count, 4) << at.x;
+        EXPECT_GT(pixelsOfColour(px, SDL_Rect{pixelOf(p).x + 10, pixelOf(p).y - 8, 30, 16}, white, 60).count, 8) << at.x;
     }
     // Place names in their colours.
     struct Place {
@@ -124,23 +121,17 @@ TEST_F(SdlMinimap, TheWindowShowsTheShrunkMapWithMarkersPlaceNamesAndTheRouteThe
         Rgb colour;
     } places[] = {{800, 300, {255, 255, 0}}, {400, 740, {0, 255, 255}}, {300, 420, {255, 80, 255}}};
     for (const Place& p : places)
-        EXPECT_GT(within(px, around(screenOfMap(p.x, p.y), 20), p.colour, 40).count, 15) << p.x;
+        EXPECT_GT(pixelsOfColour(px, around(screenOfMap(p.x, p.y), 20), p.colour, 40).count, 15) << p.x;
     // The own marker on the role, the red route leaving it.
     const eng::Vec2 mine = screenOfMap(static_cast<float>(me->getX()), static_cast<float>(me->getY()));
-    EXPECT_GT(within(px, around(mine, 5), placeholderColour("gui/minimap_female.png"), 8).count, 30);
+    EXPECT_GT(pixelsOfColour(px, around(mine, 5), placeholder::fillOf("gui/minimap_female.png"), 8).count, 30);
     auto routeRed = [](uint8_t r, uint8_t g, uint8_t b) { return r > 120 && r - g > 90 && r - b > 60; };
     const SDL_Rect view{pixelOf({k.x - 340, k.y + 180}).x, pixelOf({k.x - 340, k.y + 180}).y, 680, 360};
-    Found route = findPixels(px, [&](uint8_t r, uint8_t g, uint8_t b) { return routeRed(r, g, b); });
+    Found route = findPixels(px, routeRed);
     EXPECT_GT(route.count, 600);
     EXPECT_TRUE(inside(route.bounds, SDL_Rect{view.x, view.y - 40, view.w, view.h + 40}))
         << "clipped to the view (the title's red above it)";
-    int nearMarker = 0;
-    const SDL_Rect m = around(mine, 12);
-    for (int y = m.y; y < m.y + m.h; ++y)
-        for (int x = m.x; x < m.x + m.w; ++x) {
-            const uint32_t c = px.at(x, y);
-            nearMarker += routeRed(uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8));
-        }
+    const int nearMarker = findPixelsIn(px, around(mine, 12), routeRed).count;
     EXPECT_GT(nearMarker, 10) << "the route starts at the own marker";
 
     // The world map: its picture in the view and the minimap button in place of the world-map one.
@@ -149,16 +140,11 @@ TEST_F(SdlMinimap, TheWindowShowsTheShrunkMapWithMarkersPlaceNamesAndTheRouteThe
     const eng::SdlBackend::Pixels world = backend_->readPixels();
     ASSERT_TRUE(backend_->saveScreenshot(shotPath("world_map.png")));
     ASSERT_TRUE(window->getWorldView()->isVisible());
-    const Rgb worldFill = placeholderColour("gameui/worldmap.jpg");
-    EXPECT_GT(within(world, around(k, 100), worldFill).count, 200 * 200 - 10);
-    EXPECT_EQ(within(world, around(screenOfMap(240, 280), 4), kBlocked, 6).count, 0) << "no minimap";
-    int red = 0;
-    for (int y = view.y; y < view.y + view.h; ++y)
-        for (int x = view.x; x < view.x + view.w; ++x) {
-            const uint32_t c = world.at(x, y);
-            red += routeRed(uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8));
-        }
+    const Rgb worldFill = placeholder::fillOf("gameui/worldmap.jpg");
+    EXPECT_GT(pixelsOfColour(world, around(k, 100), worldFill).count, 200 * 200 - 10);
+    EXPECT_EQ(pixelsOfColour(world, around(screenOfMap(240, 280), 4), kBlocked, 6).count, 0) << "no minimap";
+    const int red = findPixelsIn(world, view, routeRed).count;
     EXPECT_EQ(red, 0) << "no route";
-    EXPECT_GT(within(world, around({k.x - 250 - 50, k.y - 205}, 4), button).count, 40);
-    EXPECT_GT(within(world, around({k.x - 250, k.y - 205}, 30), caption, 40).count, 15) << "小地图";
+    EXPECT_GT(pixelsOfColour(world, around({k.x - 250 - 50, k.y - 205}, 4), button).count, 40);
+    EXPECT_GT(pixelsOfColour(world, around({k.x - 250, k.y - 205}, 30), caption, 40).count, 15) << "小地图";
 }

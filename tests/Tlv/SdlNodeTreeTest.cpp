@@ -21,13 +21,47 @@
 #include "gui/GreyScaleSprite.h"
 #include "gui/QNMenu.h"
 #include "support/SdlFrame.h"
-#include "support/SdlPixels.h"
 
 using namespace nodetest;
 using namespace sdltest;
-using namespace sdlpixels;
 
 namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+#ifdef VELMORA_PLACEHOLDERS
+// The fill colour of a placeholder picture: the colour at its centre.
+Rgb placeholderColour(const std::string& name) {
+    Rgb c;
+    SDL_Surface* s = IMG_Load((std::string(VELMORA_PLACEHOLDERS) + name).c_str());
+    if (!s) return c;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return c;
+    const auto* p = static_cast<const uint8_t*>(rgba->pixels) + (rgba->h / 2) * rgba->pitch + (rgba->w / 2) * 4;
+    c = Rgb{p[0], p[1], p[2]};
+    SDL_FreeSurface(rgba);
+    return c;
+}
+#endif
+
+bool near(uint8_t r, uint8_t g, uint8_t b, Rgb c, int tolerance = 3) {
+    return std::abs(r - c.r) <= tolerance && std::abs(g - c.g) <= tolerance && std::abs(b - c.b) <= tolerance;
+}
+
+// Pixels of a colour within a frame-pixel rectangle, and their bounds.
+Found within(const eng::SdlBackend::Pixels& px, const SDL_Rect& area, Rgb colour, int tolerance = 3) {
+    return findPixelsIn(px, area, [&](uint8_t r, uint8_t g, uint8_t b) { return near(r, g, b, colour, tolerance); });
+}
+
+// The frame pixels of a node's box.
+SDL_Rect pixelsOfNode(const eng::Node* n, float w, float h) {
+    eng::Vec2 a = n->convertToWorldSpace(eng::Vec2(0, h)), b = n->convertToWorldSpace(eng::Vec2(w, 0));
+    SDL_Point pa = pixelOf(a), pb = pixelOf(b);
+    return SDL_Rect{pa.x, pa.y, pb.x - pa.x, pb.y - pa.y};
+}
 
 class SdlNodeTree : public NodeTest {
 protected:
