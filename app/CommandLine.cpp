@@ -34,6 +34,9 @@ CommandLine::Result CommandLine::parse(int argc, const char* const* argv, Comman
     cli.add_option("--login-port", out.loginPort,
                    "the login gateway's port (else VELMORA_LOGIN_PORT, the setting velmora_login_port, or 8000)")
         ->check(CLI::Range(1, 65535));
+    cli.add_flag("--log-file", out.logFile,
+                 std::string("also write the log to ") + kLogFileName +
+                     " in the writable directory (VELMORA_DATA_DIR, else ~/.local/share/velmora), appended");
     Result r;
     try {
         cli.parse(argc, argv);

@@ -11,6 +11,8 @@ struct CommandLine {
     std::string screenshot;
     std::string server;
     int updatePort = 0, loginPort = 0;  // 0: not given
+    bool logFile = false;  // the log also to kLogFileName under the writable path
+    static constexpr const char* kLogFileName = "velmora.log";
 
     // Whether to run; when not, exitCode and output say why (the help, or an error).
     struct Result {

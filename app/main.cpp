@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     opts.stopRequested = [] { return g_stop != 0; };
 
+    if (cl.logFile) velmora_startLogFile(CommandLine::kLogFileName);
     addPlaceholderPictures();
     velmora_nativeInit();
     int frames = 0;

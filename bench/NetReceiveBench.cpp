@@ -1,5 +1,6 @@
-// What a received megabyte costs: reassembly in 1024-byte reads, the copy of each frame
-// into its own buffer, and dispatch, beside a plain memcpy of the same bytes.
+// What a received megabyte costs: reassembly in reads of 1024 bytes (a slow peer) and of
+// 64 KiB (what the receive thread takes from a socket that holds that much), the copy of
+// each frame into its own buffer, and dispatch, beside a plain memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,7 +15,6 @@
 
 namespace {
 constexpr size_t kStreamBytes = 1 << 20;
-constexpr int kRead = 1024;
 
 // Frames of the sizes the game sees most: position broadcasts, small money, chat lines,
 // an occasional package update.
@@ -36,9 +36,10 @@ struct QuietLog {
     ~QuietLog() { eng::setLogSink(nullptr); }
 };
 
-// Reassembly in reads of kRead bytes, each frame copied and handed to cheap handlers, as
-// the connection hands them on.
+// Reassembly in reads of state.range(0) bytes, each frame copied and handed to cheap
+// handlers, as the connection hands them on.
 void reassembleStream(benchmark::State& state) {
+    const auto readSize = static_cast<size_t>(state.range(0));
     const std::string stream = makeStream();
     std::vector<char> buffer(FrameAssembler::kCapacity);
     FrameAssembler a(buffer.data());
@@ -51,8 +52,8 @@ void reassembleStream(benchmark::State& state) {
         delete[] copy;
     };
     for (auto _ : state) {
-        for (size_t off = 0; off < stream.size(); off += kRead) {
-            int n = static_cast<int>(std::min<size_t>(kRead, stream.size() - off));
+        for (size_t off = 0; off < stream.size(); off += readSize) {
+            int n = static_cast<int>(std::min(readSize, stream.size() - off));
             a.feed(stream.data() + off, n, sink);
         }
         a.reset();
@@ -64,7 +65,7 @@ void ReassembleAndDispatch(benchmark::State& state) {
     QuietLog quiet;
     reassembleStream(state);
 }
-BENCHMARK(ReassembleAndDispatch);
+BENCHMARK(ReassembleAndDispatch)->Arg(1024)->Arg(65536);
 
 // The same with the client's own log output (its line per frame included) rather than a
 // silenced sink, with stderr sent to a file. The aim is within 3 times the memcpy below.
@@ -75,19 +76,20 @@ void ReassembleAndDispatchLogged(benchmark::State& state) {
     }
     reassembleStream(state);
 }
-BENCHMARK(ReassembleAndDispatchLogged);
+BENCHMARK(ReassembleAndDispatchLogged)->Arg(1024)->Arg(65536);
 
 void MemcpySameBytes(benchmark::State& state) {
+    const auto readSize = static_cast<size_t>(state.range(0));
     const std::string stream = makeStream();
     std::vector<char> out(stream.size());
     for (auto _ : state) {
-        for (size_t off = 0; off < stream.size(); off += kRead) {
-            size_t n = std::min<size_t>(kRead, stream.size() - off);
+        for (size_t off = 0; off < stream.size(); off += readSize) {
+            size_t n = std::min(readSize, stream.size() - off);
             std::memcpy(out.data() + off, stream.data() + off, n);
         }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(MemcpySameBytes);
+BENCHMARK(MemcpySameBytes)->Arg(1024)->Arg(65536);
 } // namespace

@@ -1,6 +1,7 @@
 #include "Common/GlobalData.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Model/VelmoraRole.h"
 #include "eng/ProtectedStore.h"
@@ -71,6 +72,9 @@ void GlobalData::setLocalAccountPwd(const char* pwd) { protectedStoreSet(kAccoun
 void GlobalData::setLocalAccount(const char* acc) { settingsSetString(kAccountKey, acc); }
 std::string GlobalData::getLocalAccountName() { return settingsGetString(kAccountNameKey); }
 std::string GlobalData::getLocalAccountPwd() { return protectedStoreGet(kAccountPwdKey); }
+void GlobalData::loadLocalAccountPwd(std::function<void(const std::string&)> done) {
+    eng::ProtectedStore::getInstance()->getStringAsync(kAccountPwdKey, std::move(done));
+}
 std::string GlobalData::getLocalAccount() { return settingsGetString(kAccountKey); }
 
 void GlobalData::setMaxSpeechTime(int seconds) { maxSpeechTime = seconds; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "Net/Velmora_Protocal_1_7.h"
@@ -32,7 +33,10 @@ public:
     static void setLocalAccountPwd(const char* pwd);
     static void setLocalAccount(const char* account);
     static std::string getLocalAccountName();
+    // Waits for the keyring when the password is not at hand: not from the frame loop.
     static std::string getLocalAccountPwd();
+    // The password ("" when none) to done on the main thread, at once or in a later frame.
+    static void loadLocalAccountPwd(std::function<void(const std::string&)> done);
     static std::string getLocalAccount();
 
     static void setMaxSpeechTime(int seconds);

@@ -152,9 +152,14 @@ bool LoginSceneLayer::build() {
         passwordBox_->setPosition(eng::Vec2(cx - 50, cy - 100));
         passwordBox_->setInputFlag(eng::EditBox::InputFlag::Password);
         passwordBox_->setInputMode(eng::EditBox::InputMode::SingleLine);
-        passwordBox_->setText(GlobalData::getLocalAccountPwd());
         passwordBox_->setDelegate(this);
         addChild(passwordBox_, 0);
+        // The keyring may answer in a later frame; what the player typed meanwhile stays.
+        retain();
+        GlobalData::loadLocalAccountPwd([this](const std::string& pwd) {
+            if (passwordBox_ && passwordBox_->getText().empty()) passwordBox_->setText(pwd);
+            release();
+        });
     }
     return true;
 }

@@ -66,6 +66,7 @@ protected:
     PackageGridInfoLayer();
 
 private:
+    using eng::Node::init;
     bool init(PackageLayer::PackageType type, const VelmoraPackageGridSt& grid, bool equipped,
               const eng::Vec2& point);
     void place(eng::Vec2 point);

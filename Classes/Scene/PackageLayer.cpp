@@ -12,6 +12,7 @@
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/PackageGridInfoLayer.h"
 #include "Tlv/TlvScriptCopy.h"
+#include "Util/AnimationRole.h"
 #include "Tlv/Tlv_Node.h"
 #include "Util/VisibleRect.h"
 #include "Util/velmora_mem.h"
@@ -170,7 +171,14 @@ void PackageLayer::build() {
 
     addAt(this, nineSlice("gui/frame_2.png", eng::Size(330, 400)), corner, at(-340, -203), 1);
     addAt(this, eng::Sprite::create("gui/bg_role.png"), centre, at(-172, -25), 1);
-    // The role figure needs the main role's look; it is left out without a main role.
+    // The main role's figure, standing; left out without a main role or a look.
+    if (VelmoraRole* me = GlobalData::getMainRole()) {
+        if (AnimationRole* figure = me->lookType ? VelmoraRole::createRoleActionByType(me->lookType) : nullptr) {
+            if (!figure->play("stand_8", 1)) eng::log("inventory: the look %s has no stand_8", me->lookType);
+            figure->setPosition(at(-172, -85));
+            addChild(figure, 2, kRoleFigureTag);
+        }
+    }
 
     addAt(this, nineSlice("gui/frame_2.png", eng::Size(340, 339)), corner, at(-1, -143), 1);
     QNTableView* table = QNTableView::create(this, eng::Size(318, 264));

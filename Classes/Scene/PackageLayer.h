@@ -62,7 +62,7 @@ public:
     // Whether an occupied grid's picture is tinted grey in this use.
     bool isGrey(const VelmoraPackageGridSt& grid) const;
 
-    static constexpr int kMenuTag = 2000;
+    static constexpr int kMenuTag = 2000, kRoleFigureTag = 1300;
     static constexpr int kSlotButtonTag = 1000, kSlotFrameTag = 1100, kSlotLabelTag = 1200;
     static constexpr int kCellBgTag = 100, kCellItemTag = 101, kCellLockTag = 102;
     static constexpr int kCellCount = 60, kColumns = 4;

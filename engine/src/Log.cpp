@@ -1,5 +1,6 @@
 #include "eng/Log.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,10 @@ struct LogState {
     bool echo = false;
     std::vector<std::string> captured;
     int assertions = 0;
+    // Whether a capture or a sink takes lines: without either, a line goes straight to
+    // the output without this state's lock.
+    std::atomic<bool> routed{false};
+    void reroute() { routed.store(capturing || static_cast<bool>(sink), std::memory_order_release); }
 };
 
 LogState& state() {
@@ -68,6 +73,7 @@ private:
 // line. Every line is kept. After the exit flush, lines go straight to standard error.
 struct Output {
     std::shared_ptr<spdlog::logger> logger;
+    std::shared_ptr<spdlog::sinks::sink> file;  // the one log file, if any
     std::atomic<bool> closed{false};
     Output() {
         logger = std::make_shared<spdlog::logger>("velmora", std::make_shared<StderrBlockSink>());
@@ -85,7 +91,16 @@ struct Output {
             std::fputc('\n', stderr);
             return;
         }
-        logger->info(line);
+        logger->log(coarseNow(), spdlog::source_loc{}, spdlog::level::info, line);
+    }
+    // The lines carry no time of their own (the pattern is the text alone), so the
+    // logger gets the kernel's tick-precise clock rather than a read of the hardware
+    // clock per line, which cost more than the rest of a line.
+    static spdlog::log_clock::time_point coarseNow() {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+        return spdlog::log_clock::time_point(std::chrono::duration_cast<spdlog::log_clock::duration>(
+            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
     }
     void close() {
         if (closed.exchange(true)) return;
@@ -100,7 +115,7 @@ Output& Output::output() {
 
 void emit(std::string_view line) {
     LogState& s = state();
-    {
+    if (s.routed.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.capturing) {
             s.captured.emplace_back(line);
@@ -133,14 +148,23 @@ void flushLog() {
 }
 
 bool setLogFile(const std::string& path) {
-    try {
-        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
-        Output::output().logger->sinks().push_back(file);
-        return true;
-    } catch (const spdlog::spdlog_ex& e) {
-        log("log file %s cannot be opened: %s", path.c_str(), e.what());
-        return false;
+    Output& out = Output::output();
+    std::shared_ptr<spdlog::sinks::sink> file;
+    if (!path.empty()) {
+        try {
+            file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+            file->set_pattern("%v");  // the lines as standard error gets them
+        } catch (const spdlog::spdlog_ex& e) {
+            log("log file %s cannot be opened: %s", path.c_str(), e.what());
+            return false;
+        }
     }
+    out.logger->flush();  // the lines so far belong to the file they were written under
+    auto& sinks = out.logger->sinks();
+    if (out.file) std::erase(sinks, out.file);
+    out.file = file;
+    if (file) sinks.push_back(file);
+    return true;
 }
 
 void softAssert(bool cond, const char* what) {
@@ -157,6 +181,7 @@ void setLogSink(LogSink sink) {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.sink = std::move(sink);
+    s.reroute();
 }
 
 LogCapture::LogCapture(bool echo) {
@@ -166,6 +191,7 @@ LogCapture::LogCapture(bool echo) {
     s.echo = echo;
     s.captured.clear();
     s.assertions = 0;
+    s.reroute();
 }
 
 LogCapture::~LogCapture() {
@@ -173,6 +199,7 @@ LogCapture::~LogCapture() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.capturing = false;
     s.captured.clear();
+    s.reroute();
 }
 
 std::vector<std::string> LogCapture::lines() const {

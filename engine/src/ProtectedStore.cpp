@@ -56,6 +56,10 @@ bool ProtectedStore::setString(const std::string& key, const std::string& value)
 
 std::string ProtectedStore::getString(const std::string& key) const { return backend_->load(key).value_or(""); }
 
+void ProtectedStore::getStringAsync(const std::string& key, std::function<void(const std::string&)> done) {
+    backend_->loadAsync(key, [done = std::move(done)](const std::optional<std::string>& v) { done(v.value_or("")); });
+}
+
 void ProtectedStore::setBackend(std::unique_ptr<ProtectedStoreBackend> backend) {
     custom_ = std::move(backend);
     backend_ = custom_ ? custom_.get() : default_.get();

@@ -696,3 +696,25 @@ TEST_F(BattlePanelsOnline, TapsPlayACommandRoundAndTheServerGetsHeroThenPet) {
     EXPECT_EQ(frames[1], command(900, 1, 10, 100, 0, 0)) << "the pet's skill on slot 0";
     EXPECT_EQ(framesSettled(), 2u);
 }
+
+TEST_F(BattlePanels, TheAutoButtonJoinsTheHeroPanelOnceCommandsAreRemembered) {
+    eng::Sprite* picture = eng::Sprite::create("gui/btn_xiaoyuan.png");
+    ASSERT_NE(picture, nullptr);
+    const float w = picture->getContentSize().width, h = picture->getContentSize().height;
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(captioned(battle->getChildByTag(BattleLayer::kManPanelTag), "自动"), nullptr) << "nothing remembered yet";
+    battle->onClickDefend();
+    battle->onClickPetDefend();
+    ASSERT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_WAIT_RESULT);
+    battle->roundStartTick = static_cast<int32_t>(tiq_getUptime());  // as a played round does
+    battle->startNewActionRound(false);
+    eng::Node* panel = battle->getChildByTag(BattleLayer::kManPanelTag);
+    ASSERT_NE(panel, nullptr);
+    QNButton* automatic = captioned(panel, "自动");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->getPosition(), eng::Vec2(480 - w / 2 - 20, h / 2 + 25 - 270)) << "the bottom right";
+    EXPECT_FLOAT_EQ(automatic->getBaseScale(), 1.3f);
+    EXPECT_EQ(automatic->getCaption()->getMarkup(), captionMarkup("自动"));
+    EXPECT_EQ(buttonsUnder(panel).size(), 8u);
+}

@@ -9,6 +9,8 @@
 #include "Net/velmora_item.h"
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/PackageLayer.h"
+#include "Util/AnimationRole.h"
+#include "Util/velmora_mem.h"
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
@@ -258,4 +260,62 @@ TEST_F(InventoryPanel, ACellThatCannotBeAllocatedIsSkippedWithItsTextFreed) {
     }
     EXPECT_GE(partial, 1) << "some point fails the second cell's record alone";
     PackageLayer::freePackageGrids();
+}
+
+TEST_F(InventoryPanel, TheMainRolesFigureStandsInTheLeftFrameOnlyWithAMainRole) {
+    struct Case {
+        const char* name;
+        const char* look;  // null: no main role
+        bool figure;
+    } cases[] = {{"a main role with a look", "xzn", true},
+                 {"a look without its animation", "nosuchlook", false},
+                 {"no main role", nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoraRole* held = GlobalData::getMainRole();
+        held->retain();
+        if (c.look) {
+            VELMORA_FREE(held->lookType);
+            held->lookType = getStringCopy(c.look);
+        } else {
+            GlobalData::setMainRole(nullptr);
+        }
+        PackageLayer* p = open(kOpenBag);
+        ASSERT_NE(p, nullptr);
+        auto* figure = dynamic_cast<AnimationRole*>(p->getChildByTag(PackageLayer::kRoleFigureTag));
+        EXPECT_EQ(figure != nullptr, c.figure);
+        if (figure) {
+            EXPECT_EQ(figure->getPosition(), eng::Vec2(M().x - 172, M().y - 85));
+            EXPECT_EQ(figure->getLocalZOrder(), 2);
+            EXPECT_EQ(figure->getCurrentAction(), "stand_8");
+            EXPECT_TRUE(figure->isPlaying());
+            EXPECT_GT(figure->getLoop(), 0) << "looped";
+        }
+        EXPECT_NE(p->getBagTable(), nullptr) << "the rest of the panel is built";
+        p->removeFromParent();
+        GlobalData::setMainRole(held);
+        held->release();
+    }
+}
+
+TEST_F(InventoryPanel, GridIdsOutsideTheSlotsAndTheBagAreKeptButNeverShown) {
+    parse(0x1402, grids({grid(11, 3, 0, 5), grid(99, 3, 0, 6), grid(160, 3, 0, 7), grid(-1, 3, 0, 8)}));
+    int listed = 0;
+    for (const VelmoraPackageGridSt* g = PackageLayer::getPackageGrids(); g; g = g->next) ++listed;
+    EXPECT_EQ(listed, 4) << "kept in the list";
+    PackageLayer* p = open(kOpenBag);
+    ASSERT_NE(p, nullptr);
+    auto* menu = p->getChildByTag(2000);
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(menu->getChildByTag(1000 + i), nullptr);
+        EXPECT_NE(p->getChildByTag(1200 + i), nullptr) << "every slot shows its label";
+    }
+    for (long k : {0L, 59L}) {
+        SCOPED_TRACE(k);
+        p->getBagTable()->setContentOffset(eng::Vec2(0, k ? 0.0f : 264.0f - 990.0f));
+        eng::TableViewCell* c = cell(p, k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->getChildByTag(101)->isVisible()) << "no cell shows them";
+    }
 }

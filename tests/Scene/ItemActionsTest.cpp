@@ -379,3 +379,13 @@ TEST_F(ItemActions, AGridUpdateBetweenOpeningAndPressingActsOnTheNewRecord) {
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0], sent(0x140B, ids(100)));
 }
+
+TEST_F(ItemActions, ShowInChatDoesNothing) {
+    ASSERT_NE(openOn(Type::PACKAGE_SHOW_IN_CHAT, 3, 0x1C, 2), nullptr);
+    const size_t before = peer.frames().size();
+    press("展示");
+    EXPECT_EQ(framesSettled(), before);
+    EXPECT_NE(popup(), nullptr);
+    EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
+    EXPECT_EQ(inputWindow(), nullptr);
+}

@@ -242,3 +242,46 @@ TEST_F(LoginForm, TheSheetGoesWithTheScreen) {
     eng::headless::step();
     EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(LoginSceneLayer::kSheet));
 }
+
+// ---- the saved password from a keyring that answers slowly ------------------------------------
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "SecretServiceStore.h"
+#include "eng/ProtectedStore.h"
+
+// The screen shows at once and frames go on; the password arrives in a later frame,
+// unless the player has typed one meanwhile.
+TEST(LoginScreenStart, ASlowKeyringFillsThePasswordInALaterFrameUnlessOneWasTyped) {
+    struct Case {
+        const char* name;
+        const char* typed;  // before the keyring answers
+        const char* shown;
+    } cases[] = {{"nothing typed", "", "pw-from-keyring"}, {"typed meanwhile", "mine", "mine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::TempRoots roots;
+        std::atomic<bool> answer{false};
+        host::SecretServiceStore::Keyring keyring;
+        keyring.store = [](const std::string&, const std::string&, std::string&) { return true; };
+        keyring.lookup = [&answer](const std::string&, std::string&) -> std::optional<std::string> {
+            for (int i = 0; i < 3000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return "pw-from-keyring";
+        };
+        eng::ProtectedStore::getInstance()->setBackend(std::make_unique<host::SecretServiceStore>(keyring));
+        eng::Director::getInstance()->runWithScene(LoginSceneLayer::scene());
+        auto* screen = dynamic_cast<LoginSceneLayer*>(
+            eng::Director::getInstance()->getRunningScene()->getChildByTag(LoginSceneLayer::kLayerTag));
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 5; ++i) eng::headless::step();
+        EXPECT_EQ(screen->getPasswordText(), "") << "frames ran before the keyring answered";
+        screen->setPasswordText(c.typed);
+        answer = true;
+        eng::ProtectedStore::getInstance()->flush();  // the answer is in, and handed over
+        EXPECT_EQ(screen->getPasswordText(), c.shown);
+        eng::ProtectedStore::getInstance()->setBackend(nullptr);
+        eng::Director::getInstance()->reset();
+    }
+}

@@ -67,3 +67,54 @@ TEST(CommandLine, HelpSaysWhatZeroFramesMeans) {
     EXPECT_NE(r.output.find("--realtime"), std::string::npos);
     EXPECT_NE(r.output.find("--update-port"), std::string::npos);
 }
+
+// ---- --log-file ------------------------------------------------------------------------------
+
+#include <fstream>
+#include <sstream>
+
+#include "NativeEntry.h"
+#include "eng/FileUtils.h"
+#include "eng/Log.h"
+#include "support/TempDir.h"
+
+namespace {
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+} // namespace
+
+TEST(CommandLine, LogFileFlagIsOffUnlessGiven) {
+    CommandLine off, on;
+    ASSERT_TRUE(parse({}, off).run);
+    EXPECT_FALSE(off.logFile);
+    ASSERT_TRUE(parse({"--log-file"}, on).run);
+    EXPECT_TRUE(on.logFile);
+    CommandLine help;
+    EXPECT_NE(parse({"--help"}, help).output.find("velmora.log in the writable directory"), std::string::npos);
+}
+
+// Lines logged from then on reach the file under the writable path, which the first line
+// names, as well as standard error; stopping leaves the file as it was.
+TEST(CommandLine, LogFileTakesEveryLineUnderTheWritablePath) {
+    testsupport::TempDir dir;
+    eng::FileUtils::getInstance()->setWritablePath(dir.path());
+    const std::string path = eng::FileUtils::getInstance()->getWritablePath() + CommandLine::kLogFileName;
+    eng::log("before the file: not in it");
+    ASSERT_TRUE(velmora_startLogFile(CommandLine::kLogFileName));
+    for (int i = 0; i < 3; ++i) eng::log("line %d for the file", i);
+    eng::flushLog();
+    ASSERT_TRUE(eng::setLogFile(""));
+    eng::log("after the file: not in it");
+    eng::flushLog();
+    EXPECT_EQ(fileText(path), "velmora: the log is also written to " + path +
+                                  "\nline 0 for the file\nline 1 for the file\nline 2 for the file\n");
+
+    std::ofstream(dir.file("plain")) << "a file, not a directory";
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::setLogFile(dir.file("plain") + "/x.log"));
+    EXPECT_EQ(log.count("cannot be opened"), 1u);
+}

@@ -50,6 +50,7 @@ TEST(SecretService, KeepsThePasswordAcrossARestartAndNeverInPlainText) {
     GlobalData::setLocalAccountName("walker");
     GlobalData::setLocalAccountPwd("pw-Secret-first");
     GlobalData::setLocalAccountPwd("pw-Secret-77");  // replaces, never adds
+    eng::ProtectedStore::getInstance()->flush();
     EXPECT_TRUE(eng::ProtectedStore::getInstance()->isPersistent());
 
     eng::TempRoots::restart();
@@ -75,6 +76,7 @@ TEST(SecretService, NoServiceKeepsThePasswordForThisRunOnlyAndSaysWhyOnce) {
     GlobalData::setLocalAccountPwd("pw-Secret-5");
     GlobalData::setLocalAccountPwd("pw-Secret-6");
     EXPECT_EQ(GlobalData::getLocalAccountPwd(), "pw-Secret-6");
+    raw->flush();  // the failed write's outcome is in
     EXPECT_FALSE(raw->isPersistent());
     EXPECT_EQ(log.count("the Secret Service is not available"), 1u);
 

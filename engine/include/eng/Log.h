@@ -19,8 +19,9 @@ void softAssert(bool cond, const char* what);
 // with the log's lock held, so it must not log itself.
 using LogSink = std::function<void(std::string_view line)>;
 void setLogSink(LogSink sink);
-// Also writes the default output's lines to this file (appended); false, with a log
-// line, when it cannot be opened.
+// Also writes the default output's lines to this file (appended), in place of the file
+// set before; "" stops writing to a file. False, with a log line, when it cannot be
+// opened (the file set before stays). At start-up, before other threads log.
 bool setLogFile(const std::string& path);
 // Writes out every line the default output holds.
 void flushLog();

@@ -17,8 +17,14 @@ public:
 
     // False when the backend could not keep the value.
     bool setString(const std::string& key, const std::string& value);
-    // "" when nothing is stored under the key.
+    // "" when nothing is stored under the key. May wait for a keyring: not from the frame
+    // loop, where getStringAsync is used.
     std::string getString(const std::string& key) const;
+    // The value ("" when none) to done on the main thread: at once when it is at hand,
+    // else in a later frame.
+    void getStringAsync(const std::string& key, std::function<void(const std::string&)> done);
+    // Waits until the backend's queued work is done (tests; shut-down).
+    void flush() { backend_->flush(); }
     bool isPersistent() const { return backend_->isPersistent(); }
 
     // Null puts back the process's default backend (the engine reset does too).
