@@ -55,9 +55,13 @@ Velmora_MessageStruct* queueMessage(Velmora_MessageStruct* m) {
     else messageHead = m;
     messageTail = m;
     ++messageCount;
-    limitMessagesOfRole(m->senderId);
-    if (MsgLayer* window = MsgLayer::getInstance()) window->updateData();
-    else notifyOfMessage(m->senderId);
+    const int senderId = m->senderId;
+    limitMessagesOfRole(senderId);
+    MsgLayer* window = MsgLayer::getInstance();
+    if (window) window->updateData();
+    // A message of another conversation than the open one is announced all the same:
+    // otherwise it stays unread and unannounced and fills the queue.
+    if (!window || window->getContactRoleId() != senderId) notifyOfMessage(senderId);
     return m;
 }
 } // namespace

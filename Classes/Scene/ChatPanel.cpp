@@ -9,6 +9,8 @@
 #include "Scene/BattleLayer.h"
 #include "Scene/ChatLayer.h"
 #include "Scene/GameScene.h"
+#include "Scene/VoiceRecorder.h"
+#include "Tlv/Tlv_toast.h"
 #include "Tlv/TlvPlayerLinks.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
@@ -60,6 +62,7 @@ ChatPanel::ChatPanel() {
 }
 
 ChatPanel::~ChatPanel() {
+    if (recorder_) recorder_->abandon();
     auto it = std::find(_chatPanels->begin(), _chatPanels->end(), this);
     if (it != _chatPanels->end()) _chatPanels->erase(it);
     VELMORA_FREE(shown_);
@@ -119,6 +122,7 @@ bool ChatPanel::layout() {
     sendButton_ = QNButton::createWithScale9("gui/sbtn_yellow.png", "发送", FontStyle::BUTTON, eng::Size(50, 34),
                                              [this](eng::Ref*) { onClickSend(); });
     speakerButton_ = QNButton::create("gui/btn_speaker.png", nullptr);
+    if (speakerButton_) speakerButton_->setCallback([this](QNButton* b, int event) { onClickRecordSpeech(b, event); });
     if (!channelButton_ || !sendButton_ || !speakerButton_) return false;
     channelButton_->setPosition(30, 19);
     sendButton_->setPosition(406, 19);
@@ -129,6 +133,25 @@ bool ChatPanel::layout() {
     menu_->addChild(sendButton_);
     menu_->addChild(speakerButton_);
     addChild(menu_, 1);
+
+    VoiceRecorder::Config voice;
+    voice.file = "sendRecord";
+    voice.pauseBeforeStart = true;
+    voice.finishDelay = 0.3f;
+    voice.labelAnchor = eng::Vec2(0, 0);
+    voice.labelPosition = eng::Vec2(100, 10);
+    voice.nodeZ = 0;
+    voice.mayStart = [] {
+        if (_sendChannel == 3 || _sendChannel == 5) return true;
+        Tlv_toast::show("语音说话只能在场景频道或队伍频道使用！");
+        return false;
+    };
+    // The channel is the one current when the clip goes, as the press only checked it.
+    voice.send = [](const std::vector<uint8_t>& clip) {
+        velmora_send_11_7(GlobalData::getMainRole()->roleId, _sendChannel, static_cast<int32_t>(clip.size()),
+                          reinterpret_cast<const char*>(clip.data()));
+    };
+    recorder_ = std::make_unique<VoiceRecorder>(this, input_, std::move(voice));
 
     updateData();
     return true;
@@ -143,6 +166,8 @@ void ChatPanel::onEnter() {
 }
 
 void ChatPanel::onExit() {
+    // Leaving mid-recording drops the clip and gives the box and the playback back.
+    if (recorder_) recorder_->abandon();
     eng::Node::onExit();
     if (listener_) eng::Director::getInstance()->getEventDispatcher()->removeListener(listener_.get());
     listener_.reset();
@@ -273,3 +298,19 @@ void ChatPanel::onChangeChannel(int entry) {
     }
     removeChildByTag(kChannelMenuTag, true);
 }
+
+void ChatPanel::onClickRecordSpeech(eng::Ref*, int event) {
+    if (recorder_) recorder_->onEvent(event);
+}
+
+void ChatPanel::onRecording(eng::Ref*) {
+    if (recorder_) recorder_->onRecording();
+}
+
+void ChatPanel::sendRecord() {
+    if (recorder_) recorder_->sendRecord();
+}
+
+bool ChatPanel::isRecording() const { return recorder_ && recorder_->getState() != VoiceRecorder::State::Idle; }
+
+int ChatPanel::getCountdown() const { return recorder_ ? recorder_->getCountdown() : 0; }

@@ -4,6 +4,7 @@
 // tap on its message area opens the chat window. Every strip and the window share one
 // pending input text; the strips share one send channel.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class Menu;
 class QNButton;
 class QNRichEdit;
 class QNRichTextScrollView;
+class VoiceRecorder;
 
 class ChatPanel : public eng::Node, public QNRichEditDelegate {
 public:
@@ -78,6 +80,13 @@ public:
     void onClickSend();
     void onClickInputChannel();
     void onChangeChannel(int entry);
+    // The speaker button, held: records a voice message for the shared channel (scene or
+    // team only), sent a moment after the release.
+    void onClickRecordSpeech(eng::Ref* sender, int event);
+    void onRecording(eng::Ref* sender);
+    void sendRecord();
+    bool isRecording() const;
+    int getCountdown() const;
 
     void onEnter() override;
     void onExit() override;
@@ -104,4 +113,5 @@ private:
     QNButton* speakerButton_ = nullptr;
     eng::Menu* menu_ = nullptr;
     eng::RefPtr<eng::TouchListener> listener_;  // of the current stay on stage
+    std::unique_ptr<VoiceRecorder> recorder_;
 };

@@ -123,11 +123,16 @@ TEST(PrivateMessages, AMessageWithTheWindowClosedLeavesTheScriptThatOpensIt) {
     EXPECT_EQ(velmora_getAndRemoveAddFriendRequestNode(), nullptr);
 }
 
-TEST(PrivateMessages, AnOpenWindowRefreshesWhicheverConversationItShows) {
+TEST(PrivateMessages, AnOpenWindowRefreshesItsConversationAndAnotherSendersMessageIsAnnounced) {
     eng::RefPtr<MsgLayer> window(MsgLayer::create(7, 0, "seven"));
     velmora_addMessage(make(7, "ab"));
     velmora_addMessage(make(8, "from B"));
-    EXPECT_EQ(velmora_getNewRequestCount(), 0) << "no notification while the window is open";
+    EXPECT_EQ(velmora_getNewRequestCount(), 1) << "only the other conversation's message is announced";
+    Velmora_AddFriendRequest* r = velmora_getAndRemoveAddFriendRequestNode();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(std::string(r->data, 30) ==
+                WireBytes().u16(21).i32(24).i32(0x10008).i32(8).i32(0).i32(0).i32(0).i32(0).str());
+    velmora_freeAddFriendRequest(r);
     ASSERT_NE(window->getShownText(), nullptr);
     EXPECT_EQ(std::string(window->getShownText()), "ab");
     EXPECT_TRUE(velmora_getFirstMessageByRoleId(7)->read);

@@ -98,11 +98,7 @@ protected:
     }
     // The server's script running local function 0x10001.
     FriendLayer* open() {
-        Tlv_callFunCode call(0x10001, 0, 0, 0, 0, 0);
-        char* script = call.getTlvData();
-        std::string s(script, static_cast<size_t>(call.getTlvDatalen()));
-        VELMORA_FREE(script);
-        mapfixture::parse(0x0001, WireBytes().u16(0).i32(static_cast<int>(s.size())).raw(s).str());
+        serverRunsLocalFunction(0x10001);
         eng::headless::step();
         return FriendLayer::getInstance();
     }

@@ -31,14 +31,19 @@
 #include "eng/Headless.h"
 #include "eng/SdlBackend.h"
 #include "eng/View.h"
+#include "gui/QNButton.h"
+#include "gui/QNMenu.h"
 #include "gui/QNRichEdit.h"
 #include "support/MapWorldFixture.h"
 #include "support/SdlFrame.h"
 #include "support/WireBytes.h"
 
+#include "SocialFixture.h"
+
 using namespace sdltest;
 using support::EnterGameBody;
 using support::WireBytes;
+using social::serverRunsLocalFunction;
 
 namespace {
 class SdlSocialPanels : public support::MapWorldTest {
@@ -78,14 +83,6 @@ protected:
     static void chatLine(int channel, const std::string& text) {
         std::string b = WireBytes().i32(channel).u8(0).i32(55).str16("").str16(text).i32(1).i32(2).u16(3).u16(4).str();
         velmora_msgParse(0x1A04, b.data(), static_cast<long>(b.size()));
-    }
-    // The server's script running one local function.
-    static void serverRunsLocalFunction(int code) {
-        Tlv_callFunCode call(code, 0, 0, 0, 0, 0);
-        char* script = call.getTlvData();
-        std::string b = WireBytes().u16(0).i32(call.getTlvDatalen()).raw(std::string(script, 30)).str();
-        VELMORA_FREE(script);
-        velmora_msgParse(0x0001, b.data(), static_cast<long>(b.size()));
     }
     // 0x1902 with friends only: id, key, head, status, flags, name, text.
     static void friendList(const std::vector<std::tuple<int, int, std::string, std::string>>& friends) {
@@ -226,4 +223,50 @@ TEST_F(SdlSocialPanels, TheFriendsPanelOpensFromTheServersScriptWithItsRows) {
     EXPECT_GT(std::abs(lit.r - plain.r) + std::abs(lit.g - plain.g) + std::abs(lit.b - plain.b), 30);
     Rgb third = tabColour(r.x - 81);
     EXPECT_LT(std::abs(third.r - plain.r) + std::abs(third.g - plain.g) + std::abs(third.b - plain.b), 10);
+}
+
+TEST_F(SdlSocialPanels, ThePrivateWindowOpensFromTheFriendsMenuWithAReceivedLineAndAnEcho) {
+    enterMap();
+    friendList({{1, kFriendOnline, "青云客", "今天也在线"}});
+    std::string line = WireBytes().i32(1).str16("青云客").str16("青云客:晚上一起组队吗？\n").i32(0).str32("").str();
+    velmora_msgParse(0x1908, line.data(), static_cast<long>(line.size()));
+    serverRunsLocalFunction(0x10001);
+    FriendLayer* p = FriendLayer::getInstance();
+    ASSERT_NE(p, nullptr);
+    backend_->frame(1 / 60.f);
+    eng::TableViewCell* row = p->getTable()->cellAtIndex(0);
+    click(row->convertToWorldSpace({140, 32}));
+    backend_->frame(1 / 60.f);
+    auto* menu = dynamic_cast<QNMenu*>(p->getChildByTag(FriendLayer::kMenuTag));
+    ASSERT_NE(menu, nullptr) << "a click on the row opens the contact menu";
+    click(menu->getTable()->cellAtIndex(0)->convertToWorldSpace({50, 20}));
+    for (int i = 0; i < 3; ++i) backend_->frame(1 / 60.f);
+    MsgLayer* w = MsgLayer::getInstance();
+    ASSERT_NE(w, nullptr) << "发送消息 opens the private window";
+    EXPECT_EQ(FriendLayer::getInstance(), nullptr);
+    w->getInputBox()->insertText("好的，八点见");
+    click(w->getSendButton()->convertToWorldSpace({38, 17}));
+    for (int i = 0; i < 3; ++i) backend_->frame(1 / 60.f);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("private_msg.png")));
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+
+    const eng::Vec2 c = VisibleRect::center();
+    SDL_Rect frame = pixelsOf({c.x - 160, c.y - 190}, 320, 380);
+    Rgb frameColour = at(px, frame.x + 3, frame.y + frame.h / 2), map = at(px, frame.x - 40, frame.y + frame.h / 2);
+    EXPECT_GT(std::abs(frameColour.r - map.r) + std::abs(frameColour.g - map.g) + std::abs(frameColour.b - map.b), 30);
+    // The head picture (the contact has a head value) and the name over its banner.
+    SDL_Point head = pixelOf({c.x - 110, c.y + 135});
+    Rgb headColour = at(px, head.x, head.y);
+    EXPECT_GT(std::abs(headColour.r - frameColour.r) + std::abs(headColour.g - frameColour.g) +
+                  std::abs(headColour.b - frameColour.b), 30) << "the head";
+    // Two lines at the top of the 200-high conversation: the received one and the echo.
+    SDL_Rect lines = pixelsOf({c.x - 148, c.y - 100 + 200 - 56}, 290, 54);
+    Rgb viewBg = at(px, lines.x + lines.w - 2, lines.y + lines.h + 60);
+    EXPECT_GT(litPixels(px, lines, viewBg), 500) << "two lines of text";
+    SDL_Rect firstLine = pixelsOf({c.x - 148, c.y - 100 + 200 - 28}, 290, 26);
+    SDL_Rect secondLine = pixelsOf({c.x - 148, c.y - 100 + 200 - 56}, 290, 26);
+    EXPECT_GT(litPixels(px, firstLine, viewBg), 150);
+    EXPECT_GT(litPixels(px, secondLine, viewBg), 150);
+    SDL_Rect empty = pixelsOf({c.x - 148, c.y - 100 + 4}, 200, 80);
+    EXPECT_LT(litPixels(px, empty, viewBg), 20) << "nothing below the two lines";
 }

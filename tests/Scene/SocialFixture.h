@@ -12,7 +12,9 @@
 #include "Scene/BattleLayer.h"
 #include "Scene/ChatLayer.h"
 #include "Scene/ChatPanel.h"
+#include "Tlv/Tlv_callFunCode.h"
 #include "Util/VisibleRect.h"
+#include "Util/velmora_mem.h"
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
 #include "eng/Headless.h"
@@ -32,6 +34,14 @@ inline std::string chatLine(int channel, const std::string& text) {
 // A plain frame as it reaches the server.
 inline std::string plain(int code, const std::string& body) {
     return WireBytes().i32(static_cast<int64_t>(body.size() + 2)).u16(code).raw(body).str();
+}
+// The server's script (0x0001) running one local function, through the dispatcher.
+inline void serverRunsLocalFunction(int code, int a = 0) {
+    Tlv_callFunCode call(code, a, 0, 0, 0, 0);
+    char* script = call.getTlvData();
+    std::string s(script, static_cast<size_t>(call.getTlvDatalen()));
+    VELMORA_FREE(script);
+    mapfixture::parse(0x0001, WireBytes().u16(0).i32(static_cast<int>(s.size())).raw(s).str());
 }
 inline std::string captionOf(QNButton* b) { return b && b->getCaption() ? b->getCaption()->getMarkup() : ""; }
 inline bool captionSays(QNButton* b, const std::string& text) { return captionOf(b).find(text) != std::string::npos; }
