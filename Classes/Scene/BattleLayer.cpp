@@ -1173,11 +1173,15 @@ bool BattleLayer::isLeaving(VelmoraBattleRole* f) const { return f && f->getActi
 void BattleLayer::quickPlayRoundAttack() {
     if (quickPlayCount <= 0) return;
     Velmora_Protocal_3_3* r = curPkRoundAttack;
+    // Without animation: the bars move, but up to a hundred actions' numbers do not float
+    // up on top of one another.
+    quietNumbers = true;
     for (int n = 0; r && n < quickPlayCount; ++n) {
         if (r->attackCount < 1 || curAttackIndex > r->attackCount) break;
         if (r->attacks) updateCurRoleState(curAttackIndex - 1);
         ++curAttackIndex;
     }
+    quietNumbers = false;
     quickPlayCount = 0;
 }
 
@@ -1625,7 +1629,7 @@ void BattleLayer::bloodAni(VelmoraBattleRole* f, int32_t h) {
     if (!f) return;
     const int32_t old = f->getCurPkBlood();
     f->updateCurPkBlood(h);
-    if (old == h) return;
+    if (old == h || quietNumbers) return;
     char text[32];
     const int64_t diff = static_cast<int64_t>(old) - static_cast<int64_t>(h);
     std::snprintf(text, sizeof text, diff > 0 ? "-%lld" : "%lld", static_cast<long long>(diff > 0 ? diff : -diff));

@@ -261,6 +261,7 @@ private:
     int quickPlayCount = 0;
     uint32_t playGeneration = 0;
     uint32_t lastStepTick = 0;
+    bool quietNumbers = false;  // while a quick play applies changes
     VelmoraBattleRole* stepActor = nullptr;  // a child while set
     static int liveLayers_;
 };

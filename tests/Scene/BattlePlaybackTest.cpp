@@ -747,6 +747,8 @@ TEST_F(BattlePlayback, AQuickFinishLetsTheActionEndAndAppliesTheRest) {
     EXPECT_EQ(battle->getRoleByPos(1)->getCurPkBlood(), 10);
     EXPECT_EQ(battle->getRoleByPos(6)->getCurPkBlood(), 33);
     EXPECT_EQ(effects(battle->getRoleByPos(0), "a_singleThunder"), 0) << "without animation";
+    for (const Shown& n : numbers(battle)) EXPECT_NE(n.text, "-100") << "and without floating numbers";
+    EXPECT_EQ(barPercent(battle->getRoleByPos(15), VelmoraBattleRole::kHpBarTag), 70) << "but the bars move";
     parse(0x1216, r.finishNow());
     EXPECT_EQ(battle->getQuickPlayCount(), 0) << "ignored outside playback";
 }
