@@ -101,7 +101,8 @@ void VelmoraBattleRole::onTouchEnded(eng::Touch* touch) {
 
 void VelmoraBattleRole::addSelectTag() {
     AnimationRole* body = getBodyNode();
-    if (getChildByTag(kArrowTag) || !body) return;
+    if (selected_ || !body) return;
+    selected_ = true;
     if (eng::Sprite* arrow = eng::Sprite::createWithSpriteFrameName("arrow.png")) {
         arrow->setAnchorPoint(eng::Vec2(0.5f, 0));
         const float room = VisibleRect::top().y - static_cast<float>(gridY) - arrow->getContentSize().height;
@@ -116,11 +117,12 @@ void VelmoraBattleRole::addSelectTag() {
 }
 
 void VelmoraBattleRole::delSelectTag() {
+    selected_ = false;
     if (eng::Node* arrow = getChildByTag(kArrowTag)) arrow->removeFromParent();
     if (AnimationRole* body = getBodyNode()) body->setColor(eng::Color3B(255, 255, 255));
 }
 
-bool VelmoraBattleRole::isSelected() const { return getChildByTag(kArrowTag) != nullptr; }
+bool VelmoraBattleRole::isSelected() const { return selected_; }
 
 // ---- status flags and effects -------------------------------------------------------------
 

@@ -70,6 +70,7 @@ public:
 private:
     void updateBar(int tag, int32_t v, int32_t max, const char* bg, const char* fill, int tallY, int offset);
 
+    bool selected_ = false;  // the mark, which holds even when the arrow frame is missing
     int8_t skillCount_[3] = {};
     Velmora_PkSkillInfo* skills_[3] = {};
 };

@@ -102,12 +102,17 @@ void Node::insertChild(Node* child, int z) {
     children_.insert(pos, child);
 }
 
-void Node::sortChild(Node* child) {
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end()) return;
+void Node::sortChild(Node* child, int oldZ) {
+    // Found among the children of its old z, where it still stands.
+    const int z = child->localZ_;
+    child->localZ_ = oldZ;
+    auto [lo, hi] = std::equal_range(children_.begin(), children_.end(), child,
+                                     [](const Node* a, const Node* b) { return a->localZ_ < b->localZ_; });
+    child->localZ_ = z;
+    auto it = std::find(lo, hi, child);
+    if (it == hi) return;
     // As taking it out and inserting it again (after every other child of its z), but the
     // children between its old and new places shift by one instead of the whole list.
-    const int z = child->localZ_;
     child->arrival_ = ++g_arrival;
     auto byZ = [](int zz, const Node* n) { return zz < n->localZ_; };
     auto next = it + 1;
@@ -122,8 +127,9 @@ void Node::sortChild(Node* child) {
 
 void Node::setLocalZOrder(int z) {
     if (z == localZ_) return;
+    const int oldZ = localZ_;
     localZ_ = z;
-    if (parent_) parent_->sortChild(this);
+    if (parent_) parent_->sortChild(this, oldZ);
 }
 
 Node* Node::getChildByTag(int tag) const {

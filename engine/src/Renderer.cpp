@@ -95,7 +95,7 @@ void Renderer::endFrame() {
 
 // ---- queueing -------------------------------------------------------------------------------------
 
-void Renderer::enqueue(Command c) {
+void Renderer::enqueue(Command&& c) {
     if (visiting_) queue_.push_back(std::move(c));
     else run(c);
 }
@@ -117,11 +117,17 @@ DrawRecord Renderer::blankRecord() {
 }
 
 void Renderer::record(DrawRecord r) {
+    if (visiting_) {
+        // Built in its place in the queue: a draw is the most frequent command.
+        Command& c = queue_.emplace_back();
+        c.z = r.globalZ;
+        c.draw = std::move(r);
+        return;
+    }
     Command c;
-    c.type = Command::Type::Draw;
     c.z = r.globalZ;
     c.draw = std::move(r);
-    enqueue(std::move(c));
+    run(c);
 }
 
 void Renderer::addCustomCommand(const Node* node, float globalZ, const AffineTransform& mv, CommandFn fn) {
@@ -181,7 +187,7 @@ void Renderer::run(Command& c) {
         r.kind = DrawRecord::Kind::Custom;
         r.node = c.node;
         r.globalZ = c.z;
-        emit(r);
+        emit(std::move(r));
         const Node* outerNode = commandNode_;
         float outerZ = commandZ_;
         commandNode_ = c.node;
@@ -229,10 +235,10 @@ void Renderer::syncScissor() {
     r.node = commandNode_;
     r.globalZ = commandZ_;
     r.worldRect = rect;
-    emit(r);
+    emit(std::move(r));
 }
 
-void Renderer::emit(DrawRecord r, bool countIt) {
+void Renderer::emit(DrawRecord&& r, bool countIt) {
     if (r.kind != DrawRecord::Kind::Scissor) {
         const View* v = Director::getInstance()->getView();
         r.scissorOn = v->isScissorEnabled();

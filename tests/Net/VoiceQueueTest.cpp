@@ -2,6 +2,7 @@
 // brings the next clip.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -257,5 +258,45 @@ TEST_F(VoiceQueue, ReturningToLoginClearsTheQueueThePlayingFlagAndTheShop) {
     EXPECT_FALSE(isPlayingSpeech) << "the next session's voice is not left off";
     EXPECT_EQ(velmora_shopData.title, nullptr);
     EXPECT_EQ(velmora_shopData.money, 0);
+    eng::headless::step();
+}
+
+// A playback may end on the device's own thread, which then raises the map scene's pending
+// flag while the main thread's one-second loop reads and clears it. Every raise is taken
+// once: each brings exactly the next clip.
+TEST_F(VoiceQueue, APendingFlagRaisedOnTheDeviceThreadIsTakenOnceByTheLoop) {
+    eng::RefPtr<GameScene> scene(GameScene::create());
+    eng::Director::getInstance()->runWithScene(scene->getScene());
+    constexpr int kHandOffs = 10;
+    for (int id = 0; id <= kHandOffs; ++id) {
+        chatClip(id, "clip " + std::to_string(id));
+        addNewSpeechId(id);
+    }
+    playNewSpeech();
+    ASSERT_EQ(plays.size(), 1u);
+    std::atomic<int> raised{0};
+    std::thread device([&] {
+        for (int i = 0; i < kHandOffs; ++i) {
+            scene->speechDone = true;
+            ++raised;
+            // The next end comes once the loop has taken this one.
+            for (int wait = 0; wait < 2000 && scene->speechDone; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int tick = 0; tick < 400 && plays.size() < kHandOffs + 1u; ++tick) {
+        isPlayingSpeech = false;  // the end's other steps, posted to this thread
+        eng::headless::advance(1.0f, 0.5f);
+        if (raised < kHandOffs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    device.join();
+    isPlayingSpeech = false;
+    eng::headless::advance(2.0f, 0.5f);
+    ASSERT_EQ(plays.size(), kHandOffs + 1u);
+    for (int id = 0; id <= kHandOffs; ++id) EXPECT_EQ(plays[static_cast<size_t>(id)].bytes, "clip " + std::to_string(id));
+    EXPECT_FALSE(scene->speechDone);
+    EXPECT_EQ(velmora_getSpeechIdCount(), 0);
+    Utils::resumeMusic();
+    eng::Director::getInstance()->replaceScene(eng::Scene::create());
     eng::headless::step();
 }

@@ -14,6 +14,7 @@
 #include "Scene/BattleLayer.h"
 #include "Scene/GuideLayer.h"
 #include "Scene/PackageLayer.h"
+#include "Util/AnimationRole.h"
 #include "Util/VisibleRect.h"
 #include "Util/velmora_mem.h"
 #include "eng/Headless.h"
@@ -23,6 +24,7 @@
 #include "eng/Scene.h"
 #include "eng/Sprite.h"
 #include "eng/SpriteFrame.h"
+#include "eng/SpriteFrameCache.h"
 #include "eng/Texture2D.h"
 #include "gui/FontStyle.h"
 #include "gui/QNButton.h"
@@ -717,4 +719,38 @@ TEST_F(BattlePanels, TheAutoButtonJoinsTheHeroPanelOnceCommandsAreRemembered) {
     EXPECT_FLOAT_EQ(automatic->getBaseScale(), 1.3f);
     EXPECT_EQ(automatic->getCaption()->getMarkup(), captionMarkup("自动"));
     EXPECT_EQ(buttonsUnder(panel).size(), 8u);
+}
+
+TEST_F(BattlePanelsOnline, MissingSheetFramesAreLeftOutAndTheMarkStillHolds) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    for (const char* frame : {"dyhh.png", "modi.png", "arrow.png"})
+        eng::SpriteFrameCache::getInstance()->removeSpriteFrameByName(frame);
+    battle->updateRoundPanel(3);
+    eng::Node* round = battle->getChildByTag(BattleLayer::kRoundPanelTag);
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(pictureChild(round, "dyhh.png"), nullptr);
+    EXPECT_EQ(labelOf(round), "3") << "the number stands without its plate";
+    battle->onClickMagicAttack();
+    eng::Node* wheel = battle->getChildByTag(BattleLayer::kSkillWheelTag);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(pictureChild(wheel, "modi.png"), nullptr);
+    int skillButtons = 0;
+    for (QNButton* b : buttonsUnder(wheel)) skillButtons += skillIdOf(b) > 0;
+    EXPECT_EQ(skillButtons, 3) << "the scenario hero's three skills";
+    captioned(wheel, "返回")->activate();
+
+    // Without the arrow the preset target is still marked (its body tinted) and one tap sends.
+    battle->onClickPhysicalAttack();
+    VelmoraBattleRole* foe = battle->getRoleByPos(0);
+    ASSERT_NE(foe, nullptr);
+    EXPECT_EQ(foe->getChildByTag(VelmoraBattleRole::kArrowTag), nullptr);
+    EXPECT_EQ(foe->getBodyNode()->getColor(), eng::Color3B(200, 200, 200));
+    EXPECT_EQ(markedSlot(battle), 0);
+    battle->roleClickedCB(0);
+    auto frames = framesAfter(0, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], command(900, 1, 15, 1, 0, 0));
+    EXPECT_EQ(markedSlot(battle), -1);
+    EXPECT_EQ(foe->getBodyNode()->getColor(), eng::Color3B(255, 255, 255));
 }

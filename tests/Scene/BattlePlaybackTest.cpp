@@ -5,15 +5,20 @@
 
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Model/VelmoraBattleRole.h"
+#include "Net/velmora_chat.h"
 #include "Scene/BattleLayer.h"
 #include "Scene/GameScene.h"
 #include "Util/AnimationRole.h"
 #include "Util/Utils.h"
 #include "eng/Log.h"
+#include "eng/SceneGraphDump.h"
 #include "gui/QNClipSprite.h"
 #include "gui/QNHealthBar.h"
 #include "gui/QNLableTTF.h"
@@ -315,12 +320,13 @@ TEST_F(BattleStates, AnActionsChangesApplyOnce) {
     battle->updateCurRoleState(0);  // as a quick play would, before the delayed application
     ASSERT_EQ(numbers(battle).size(), 1u);
     EXPECT_EQ(numbers(battle)[0].text, "-100");
-    eng::headless::advance(0.6f);  // the delayed application comes
+    battle->getRoleByPos(15)->updateCurPkBlood(650);  // a second application would show
+    eng::headless::advance(0.6f);                     // the delayed application comes
     EXPECT_EQ(numbers(battle).size(), 1u);
-    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 700);
+    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 650);
     battle->updateCurRoleState(-1);
     battle->updateCurRoleState(2);
-    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 700);
+    EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 650);
 }
 
 // ---- playback ---------------------------------------------------------------------------
@@ -748,31 +754,42 @@ TEST_F(BattlePlayback, AQuickFinishLetsTheActionEndAndAppliesTheRest) {
 // ---- faults -------------------------------------------------------------------------------
 
 TEST_F(BattlePlayback, ASecondRoundMidActionLeavesOneChainAndTheOldStepsInert) {
-    BattleLayer* battle = open();
-    VelmoraBattleRole* hero = battle->getRoleByPos(15);
-    BattleRound first;
-    first.actions = {{15, "", 1, "", {{0, 1}}, {RoundState::change(0, 0, 11, 50)}}, {1, "", 1, "", {{15, 1}}, {}}};
-    play(first);
-    eng::headless::stepFrames(9);  // half-way to the target
-    const uint32_t gen = battle->getPlayGeneration();
-    BattleRound second;
-    second.round = 1;
-    second.actions = {{0, "", 3, "", {}, {RoundState::change(0, 0, 77, 50)}}};
-    play(second);
-    EXPECT_NE(battle->getPlayGeneration(), gen);
-    EXPECT_EQ(hero->getPosition(), kCell15) << "the interrupted runner is back in its cell";
-    EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 77);
-    // The old round's delayed changes and steps never come; the new round ends once.
-    int rounds = 0;
-    for (int f = 0; f < 300; ++f) {
-        const int before = battle->curRound;
-        eng::headless::step();
-        rounds += battle->curRound != before;
+    struct Case {
+        const char* name;
+        int frames;  // into the first round's attack
+    } cases[] = {{"while the attacker runs", 9}, {"while it strikes", 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BattleLayer* battle = open();
+        VelmoraBattleRole* hero = battle->getRoleByPos(15);
+        BattleRound first;
+        first.actions = {{15, "", 1, "", {{0, 1}}, {RoundState::change(0, 0, 11, 50)}}, {1, "", 1, "", {{15, 1}}, {}}};
+        play(first);
+        eng::headless::stepFrames(c.frames);
+        const uint32_t gen = battle->getPlayGeneration();
+        // The next round opens with a wait whose changes never apply in play, then an enemy
+        // catch while the hero's old strike runs out.
+        BattleRound second;
+        second.actions = {{0, "", 0, "", {}, {RoundState::change(5, 0, 55, 45)}},
+                          {0, "", 7, "", {{10, 1}}, {RoundState::change(0, 0, 77, 50)}},
+                          {1, "", 3, "", {}, {RoundState::change(1, 0, 66, 50)}}};
+        play(second);
+        EXPECT_NE(battle->getPlayGeneration(), gen);
+        if (c.frames < 18) {
+            EXPECT_EQ(hero->getPosition(), kCell15) << "the interrupted runner is back in its cell";
+        }
+        int rounds = 0;
+        for (int f = 0; f < 300; ++f) {
+            const int before = battle->curRound;
+            eng::headless::step();
+            rounds += battle->curRound != before;
+        }
+        EXPECT_EQ(rounds, 1) << "exactly one chain went on";
+        EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 77) << "the old action's changes never applied";
+        EXPECT_EQ(battle->getRoleByPos(1)->getCurPkBlood(), 66);
+        EXPECT_EQ(battle->getRoleByPos(5)->getCurPkBlood(), 100) << "no old delayed application hit the new round";
+        EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_OPTION);
     }
-    EXPECT_EQ(rounds, 1) << "exactly one chain went on";
-    EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 77) << "the old action's changes never applied";
-    EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_OPTION);
-    EXPECT_EQ(hero->getPosition(), kCell15);
 }
 
 TEST_F(BattlePlayback, AnActorRemovedByItsOwnChangesHandsTheStepOn) {
@@ -888,4 +905,125 @@ TEST_F(BattlePlayback, AStuckPlaybackIsFinishedByTheWatchdog) {
     EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_MAN_OPTION) << "10 s without a step";
     EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 50);
     EXPECT_EQ(battle->getRoleByPos(15)->getCurPkBlood(), 500);
+}
+
+// ---- the canned scenario over the wire ----------------------------------------------------
+
+namespace {
+class BattlePlaybackOnline : public BattleHarness {
+protected:
+    void SetUp() override {
+        BattleHarness::SetUp();
+        if (IsSkipped()) return;
+        connect();
+    }
+    // Message codes of the frames sent from `from` on, once the send thread wrote them.
+    std::vector<int> codesFrom(size_t from) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::vector<int> out;
+        auto all = peer.frames();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].size() >= 6) out.push_back((uint8_t(all[i][4]) << 8) | uint8_t(all[i][5]));
+        return out;
+    }
+    static void commandsByHand(BattleLayer* battle) {
+        battle->curActionType = BattleLayer::PK_ACTION_PHYSICAL_ATTACK;
+        battle->manActionTargetPos = 0;
+        battle->uploadManOptionAndShowPetOption();
+        battle->onClickPetDefend();
+    }
+    struct Run {
+        std::vector<std::string> frames;
+        std::vector<std::string> dumps;  // the battle's scene graph every 30th frame
+        std::vector<std::string> sounds;
+    };
+    // The three rounds from a fresh battle: the first whole, the second in parts of two
+    // actions with a chat line between, the third whole; frames until the playback ends.
+    Run playScenario() {
+        // A fresh state: the clock counts from this run's start, the random source and the
+        // chat history start over.
+        static double origin = 0;
+        origin = eng::Director::getInstance()->getTotalTime();
+        tiq_setUptimeSource(
+            [] { return static_cast<unsigned>((eng::Director::getInstance()->getTotalTime() - origin) * 1000.0 + 0.5); });
+        std::srand(7);
+        velmora_chat_deinit();
+        Run run;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const size_t framesBefore = peer.frames().size(), soundsBefore = soundCount();
+        BattleLayer* battle = start(BattleScript::scenario());
+        eng::RefPtr<BattleLayer> keep(battle);
+        std::vector<BattleRound> rounds = BattleRound::scenario();
+        int frame = 0;
+        auto playOut = [&] {
+            while (battle->getParent() && battle->velmora_curPkState == BattleLayer::PK_STATE_PLAYING && frame < 60 * 60) {
+                if (frame++ % 30 == 0) run.dumps.push_back(eng::dumpSceneGraph(battle));
+                eng::headless::step();
+            }
+        };
+        commandsByHand(battle);
+        play(rounds[0]);
+        playOut();
+        commandsByHand(battle);
+        parse(0x1218, rounds[1].header());
+        std::vector<std::string> parts = rounds[1].parts(2);
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (k == 1) parse(0x120A, support::battleChat(900, 15, 3, "英雄", "冲啊"));
+            parse(0x121A, parts[k]);
+        }
+        playOut();
+        commandsByHand(battle);
+        play(rounds[2]);
+        playOut();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        auto all = peer.frames();
+        run.frames.assign(all.begin() + static_cast<long>(framesBefore), all.end());
+        run.sounds = soundsFrom(soundsBefore);
+        tiq_setUptimeSource(&support::frameClockMillis);
+        return run;
+    }
+};
+} // namespace
+
+TEST_F(BattlePlaybackOnline, TheScenarioReportsEachRoundAndTheEndOfTheBattle) {
+    Run run = playScenario();
+    std::vector<int> codes;
+    for (const std::string& f : run.frames) codes.push_back((uint8_t(f[4]) << 8) | uint8_t(f[5]));
+    EXPECT_EQ(codes, (std::vector<int>{0x1203, 0x1203, 0x1213, 0x1203, 0x1203, 0x1213, 0x1203, 0x1203, 0x120F}));
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_EQ(run.frames.back(), support::WireBytes().i32(6).u16(0x120F).i32(BattleScript::kHeroId).str());
+    EXPECT_EQ(run.frames[2], support::WireBytes().i32(11).u16(0x1213).i32(900).u8(1).i32(BattleScript::kHeroId).str());
+    EXPECT_EQ(battle(), nullptr) << "the battle closed";
+    EXPECT_TRUE(scene->isShown()) << "and the map is back";
+    // What the rounds did to the fighters shows in their sounds.
+    EXPECT_EQ(run.sounds,
+              (std::vector<std::string>{"attack_jian.mp3", "a_physical.mp3", "attack_dao.mp3", "a_singleThunder.mp3",
+                                        "a_singleThunder.mp3", "a_singleThunder.mp3", "p_addBlood.mp3", "p_catch.mp3",
+                                        "catch.mp3", "attack_jian.mp3", "a_physical.mp3"}));
+}
+
+TEST_F(BattlePlaybackOnline, TheScenarioPlaysTheSameEveryTime) {
+    Run first = playScenario();
+    Run second = playScenario();
+    EXPECT_EQ(first.frames, second.frames);
+    EXPECT_EQ(first.sounds, second.sounds);
+    ASSERT_EQ(first.dumps.size(), second.dumps.size());
+    EXPECT_GT(first.dumps.size(), 10u);
+    for (size_t k = 0; k < first.dumps.size(); ++k) EXPECT_EQ(first.dumps[k], second.dumps[k]) << "dump " << k;
+}
+
+TEST_F(BattlePlaybackOnline, WithoutAMainRoleTheBattleClosesWithoutItsReport) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    eng::RefPtr<BattleLayer> keep(battle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const size_t before = peer.frames().size();
+    BattleRound over;
+    over.actions = {{15, "", 3, "", {}, {}}};
+    over.over = 1;
+    play(over);
+    GlobalData::freeMainRole();
+    EXPECT_GT(stepUntil([&] { return battle->getParent() == nullptr; }), 0);
+    EXPECT_TRUE(codesFrom(before).empty()) << "no 0x120F";
+    keep = nullptr;
+    EXPECT_TRUE(scene->isShown()) << "the map is back all the same";
 }

@@ -18,6 +18,7 @@
 #include "eng/Scale9Sprite.h"
 #include "eng/Sprite.h"
 #include "eng/Texture2D.h"
+#include "eng/Touch.h"
 #include "eng/TextureCache.h"
 #include "gui/QNButton.h"
 #include "gui/RichText.h"
@@ -113,6 +114,42 @@ TEST_F(GuideOverlay, TheSpotlightPenAndStarsCircleTheTargetAtHalfItsSmallerSide)
     EXPECT_NEAR(g->getStars()[2]->getPositionY(), p1.y, 0.5);
 }
 
+// A target that hangs in no tree has no parent to convert its centre: its own transform,
+// which for a parentless node is its position in the world, does.
+TEST_F(GuideOverlay, ATargetWithoutAParentIsCentredByItsOwnTransform) {
+    struct Case {
+        const char* what;
+        float ax, ay;  // the target's anchor
+        float cx, cy;  // the centre: position + (0.5 - anchor) x size
+    } cases[] = {
+        {"centred anchor", 0.5f, 0.5f, 300, 200},
+        {"lower left anchor", 0, 0, 340, 230},
+        {"upper right anchor", 1, 1, 260, 170},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::RefPtr<eng::Sprite> loose(eng::Sprite::create("gui/p80x60.png"));
+        ASSERT_TRUE(loose);
+        loose->setAnchorPoint(eng::Vec2(c.ax, c.ay));
+        loose->setPosition(300, 200);
+        ASSERT_EQ(loose->getParent(), nullptr);
+        eng::RefPtr<GuideLayer> g(GuideLayer::create(loose.get(), tracked("tip"), 3));
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->getCentre(), eng::Vec2(c.cx, c.cy));
+        EXPECT_EQ(g->getRadius(), 30);
+        auto* stencil = dynamic_cast<eng::DrawNode*>(g->getMask()->getStencil());
+        ASSERT_NE(stencil, nullptr);
+        EXPECT_EQ(stencil->getPosition(), eng::Vec2(c.cx, c.cy));
+        const eng::Vec2 pen = ringPoint({c.cx, c.cy}, 30, 19);
+        EXPECT_NEAR(g->getPen()->getPositionX(), pen.x, 0.01);
+        EXPECT_NEAR(g->getPen()->getPositionY(), pen.y, 0.01);
+        EXPECT_EQ(GuideLayer::getInstance(), g.get());
+        g.reset();
+        eng::headless::step();
+        EXPECT_EQ(GuideLayer::getInstance(), nullptr);
+    }
+}
+
 TEST_F(GuideOverlay, TheTipBoxOpensTowardTheScreenCentre) {
     struct Case {
         const char* where;
@@ -177,9 +214,11 @@ TEST_F(GuideOverlay, TheNewestGuideIsCurrentEvenBeforeTheClosedOneIsGone) {
     button(8, 760, 100);
     GuideLayer::show(7, nullptr, 0);
     eng::headless::step();
-    GuideLayer* first = GuideLayer::getInstance();
+    eng::RefPtr<GuideLayer> first(GuideLayer::getInstance());
+    ASSERT_TRUE(first);
     GuideLayer::show(8, nullptr, 0);  // a later frame
-    EXPECT_EQ(first, nullptr == first ? nullptr : first);
+    EXPECT_EQ(first->getParent(), nullptr) << "the first one is closed";
+    first.reset();
     EXPECT_NE(GuideLayer::getInstance(), nullptr);
     EXPECT_EQ(GuideLayer::getInstance()->getCentre(), eng::Vec2(760, 100));
     eng::headless::step();
@@ -229,9 +268,14 @@ TEST_F(GuideOverlay, UnderTheNewPlayerFlagItStaysHiddenAndPassesEveryTouchUntilS
     tap({200, 400});
     EXPECT_EQ(pressed, (std::vector<int>{9, 7}));
     EXPECT_NE(GuideLayer::getInstance(), nullptr) << "a hidden guide does not close";
+    eng::RefPtr<eng::Touch> onTarget(new eng::Touch(0, {200, 400}));
+    onTarget->release();  // the RefPtr's reference is the only one
+    EXPECT_FALSE(GuideLayer::getInstance()->commonIsNeedClose(onTarget.get())) << "hidden: not even on its target";
+    EXPECT_TRUE(GuideLayer::getInstance()->commonIsNeedPassby(onTarget.get()));
     GlobalData::setNewPlayerEnter(false);
     GuideLayer::show();
     EXPECT_TRUE(GuideLayer::getInstance()->isVisible());
+    EXPECT_TRUE(GuideLayer::getInstance()->commonIsNeedClose(onTarget.get()));
     tap({100, 400});
     EXPECT_EQ(pressed.size(), 2u);
 }

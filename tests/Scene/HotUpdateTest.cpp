@@ -200,6 +200,11 @@ TEST_F(HotUpdate, FailuresReportTheirCodeStoreAFailureAndLeaveNoPartialPackage) 
         ASSERT_EQ(spy.errors.size(), 1u);
         EXPECT_EQ(spy.errors[0], c.code);
         EXPECT_EQ(storedCode(), 1);
+        if (std::string(c.name) == "md5 in another form refuses the download") {
+            size_t asked = 0;
+            for (const HttpTestServer::Request& r : http.requests()) asked += r.path == path;
+            EXPECT_EQ(asked, 0u) << "refused before any transfer";
+        }
         std::vector<std::string> left = leftovers();
         if (c.code == MyAssetsManager::ERROR_UNZIP) {
             // The downloaded archive stays for inspection; nothing of it reaches the live files.

@@ -2,6 +2,9 @@
 // deleting, the faction badges and looks, and the swing of the lights.
 #include "RoleScreensFixture.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "Scene/LoadingLayer.h"
 #include "Scene/RoleCreateLayer.h"
 #include "Scene/RoleInfoPanel.h"
@@ -147,4 +150,25 @@ TEST_F(RoleListScreen, TheLightsFollowTheirSeed) {
     EXPECT_NE(a, c);
     EXPECT_LE(std::abs(a.first), 10.0f);
     EXPECT_LE(std::abs(a.second), 10.0f);
+
+    // The angles the swing rule gives: each light reseeds the generator with the seed
+    // (standing for the uptime) plus a draw, draws u, and from 0 turns to +-10 in
+    // (10 - |d|) * 0.09 s, back to 0 in 0.9 s, to -+10 in 0.9 s ..., d = 20 u - 10.
+    auto ruleAt = [](double u, double t) {
+        double d = u * 10 * 2 - 10, e = std::fabs(d), far = d < 0 ? -10 : 10, t1 = (10 - e) * 0.9 / 10;
+        if (t < t1) return far * t / t1;
+        if (t < t1 + 0.9) return far * (1 - (t - t1) / 0.9);
+        return -far * (t - t1 - 0.9) / 0.9;
+    };
+    for (long seed : {4711L, 99L}) {
+        srand48(seed);
+        srand48(seed + lrand48());
+        double uA = static_cast<double>(lrand48()) / 2147483648.0;
+        srand48(seed + lrand48());
+        double uB = static_cast<double>(lrand48()) / 2147483648.0;
+        std::pair<float, float> got = seed == 99 ? c : a;
+        // Within the one frame the screen is shown before the clock is advanced.
+        EXPECT_NEAR(got.first, ruleAt(uA, 1.7 + 1.0 / 120), 0.25) << seed;
+        EXPECT_NEAR(got.second, ruleAt(uB, 1.7 + 1.0 / 120), 0.25) << seed;
+    }
 }

@@ -110,3 +110,83 @@ TEST_F(SdlBattle, AfterPhysicalAttackThePresetEnemyIsMarkedAndCancelWaits) {
     EXPECT_GT(count(px, 860, 20, 960, 110, {116, 46, 145}, 4), 500) << "cancel button";
     EXPECT_EQ(count(px, 440, 230, 520, 310, {116, 46, 145}, 4), 0) << "the hero panel is gone";
 }
+
+namespace {
+using support::BattleRound;
+using support::RoundState;
+
+// A round result played from now, with its actions.
+void playRound(BattleLayer* battle, const BattleRound& r) {
+    battle->velmora_pkSetActionState(BattleLayer::PK_STATE_PLAYING);
+    const std::string body = r.body();
+    velmora_msgParse(0x1206, body.data(), static_cast<long>(body.size()));
+}
+} // namespace
+
+TEST_F(SdlBattle, APhysicalAttackStrikesBesideItsTargetWithTheHitAndTheNumber) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    BattleRound r;
+    r.actions = {{15, "", 1, "", {{0, 1}}, {RoundState::change(0, 0, 60, 50)}}};
+    playRound(battle, r);
+    eng::headless::stepFrames(66);  // 1.1 s: the strike (1.2 s from 0.3 s) is still on
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    save("battle-attack.png");
+    // The hero (blue) stands 100 px right of enemy 0's cell (300, 384), on the grid's slope.
+    EXPECT_GT(count(px, 376, 327, 424, 400, {60, 90, 200}, 30) + count(px, 376, 327, 424, 400, {120, 150, 255}, 30), 150)
+        << "the attacker beside its target";
+    EXPECT_LT(count(px, 812, 150, 860, 220, {60, 90, 200}, 30), 20) << "not on its own cell";
+    // The target's hurt body tinted (255, 128, 128): its red halves the green and blue.
+    EXPECT_GT(count(px, 276, 384, 324, 454, {230, 30, 30}, 12), 100) << "the tinted target";
+    EXPECT_EQ(count(px, 276, 384, 324, 454, {230, 60, 60}, 6), 0) << "no untinted hurt frame";
+    // The hit effect on its feet, and the red number 100 px above the cell.
+    EXPECT_GT(count(px, 270, 350, 330, 420, {240, 240, 240}, 20), 100) << "a_physical";
+    EXPECT_GT(count(px, 260, 460, 340, 510, {255, 0, 0}, 30), 40) << "-40 in red";
+}
+
+TEST_F(SdlBattle, ASkillShowsItsBannerAndTheSingleEffects) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    BattleRound r;
+    r.actions = {{15, "", 51, "jnmz_51.png", {{0, 1}, {1, 1}, {5, 1}}, {}}};
+    playRound(battle, r);
+    eng::headless::stepFrames(15);  // the banner at its size, the effects on
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    save("battle-skill.png");
+    // The banner plate (100 x 30) with the name picture (84 x 26) centred at (709, 277):
+    // the name's flat colour fills most of the plate, and is gone with the banner.
+    const uint32_t name = px.at(pixelOf({709, 277}).x, pixelOf({709, 277}).y);
+    const Rgb nameColour{int(uint8_t(name >> 24)), int(uint8_t(name >> 16)), int(uint8_t(name >> 8))};
+    EXPECT_GT(count(px, 659, 262, 759, 292, nameColour, 2), 1500) << "the banner";
+    for (auto [x, y] : {std::pair{300.f, 384.f}, {238.f, 346.f}, {380.f, 339.f}})
+        EXPECT_GT(count(px, x - 40, y - 40, x + 40, y + 40, {250, 240, 80}, 20), 200) << "thunder on " << x;
+    eng::headless::stepFrames(120);
+    EXPECT_LT(count(backend_->readPixels(), 659, 262, 759, 292, nameColour, 2), 200) << "the banner has gone";
+}
+
+TEST_F(SdlBattle, AReplayedRoundShowsManualAndTheNewBarsWithoutAPanel) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    battle->curActionType = BattleLayer::PK_ACTION_PHYSICAL_ATTACK;
+    battle->manActionTargetPos = 0;
+    battle->uploadManOptionAndShowPetOption();
+    battle->onClickPetDefend();
+    BattleRound empty;
+    playRound(battle, empty);
+    battle->onClickAuto();
+    eng::headless::step();
+    ASSERT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_WAIT_RESULT) << "replayed";
+    BattleRound r;
+    r.pre = {RoundState::change(0, 0, 20, 5), RoundState::change(1, 0, 30, 50)};
+    r.actions = {{15, "", 1, "", {{0, 1}}, {}}};
+    r.round = battle->curRound;
+    playRound(battle, r);
+    eng::headless::stepFrames(10);
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+    save("battle-auto.png");
+    EXPECT_GT(count(px, 860, 20, 960, 110, {116, 46, 145}, 4), 500) << "手动 at the bottom right";
+    EXPECT_EQ(count(px, 440, 230, 520, 310, {116, 46, 145}, 4), 0) << "no command panel";
+    EXPECT_EQ(battle->getChildByTag(BattleLayer::kManPanelTag), nullptr);
+    // Enemy 0's HP bar is a fifth full now: its fill stops well short of the bar's end.
+    EXPECT_EQ(count(px, 273 + 20, 524, 273 + 54, 532, {50, 57, 85}, 4), 0) << "the HP fill shrank";
+}

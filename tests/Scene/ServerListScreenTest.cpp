@@ -224,3 +224,16 @@ TEST_F(ServerListScreen, ManyServersKeepOnlyTheVisibleCells) {
     ASSERT_NE(s, nullptr);
     EXPECT_LE(s->getTable()->liveCells().size(), 2u * (360 / 72 + 2));
 }
+
+TEST_F(ServerListScreen, ANegativeCountShowsNoServerAndConnectsNothing) {
+    ServerListInfo* list = listOf({});
+    list->count = -3;
+    ServerListSceneLayer* s = show(list);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->getTable()->liveCells().empty());
+    s->onClickOk();
+    EXPECT_FALSE(s->connectServer(0));
+    support::pumpFor(30);
+    EXPECT_EQ(testsupport::waitBoxText(), "") << "no connection was started";
+    EXPECT_TRUE(game.frames().empty());
+}

@@ -3,6 +3,7 @@
 // buttons' messages as they reach a loopback server.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -391,6 +392,100 @@ TEST_F(StatusDisplay, EnteringAgainRefreshesTheInputAndOpensTheStoryOnlyForANewP
     ChatPanel::_textvalue.clear();
 }
 
+// Without a main role (the enter-game message never came, or the role is gone) every path
+// that would read it does nothing, and the rest of the display works as usual.
+TEST_F(StatusDisplay, WithoutAMainRoleNothingReadsItAndTheRestWorks) {
+    testsupport::TempDir soundDir;
+    std::filesystem::create_directories(soundDir.file("music"));
+    std::ofstream(soundDir.file("music/upgrade.mp3")) << "ID3";
+    eng::FileUtils::getInstance()->addSearchPath(soundDir.path() + "/");
+    eng::AudioRecorder* audio = eng::AudioEngine::getInstance()->getRecorder();
+    ASSERT_NE(audio, nullptr);
+    const size_t soundsBefore = audio->effects.size();
+    GlobalData::setNewPlayerEnter(true);  // the story would send the role's id at 8.5 s
+    connect();
+    enterMap(9002, 9002);
+    GameSceneUILayer* ui = scene->getUILayer();
+    ASSERT_EQ(GlobalData::getMainRole(), nullptr);
+    ASSERT_NE(ui->getGuideLayer(), nullptr);
+    // Made without a look or a name: the first head frame and an empty name.
+    eng::headless::step();
+    EXPECT_NE(eng::Director::getInstance()->getRenderer().findByFrame("5000.png"), nullptr);
+    EXPECT_EQ(static_cast<RichText*>(ui->getChildByTag(GameSceneUILayer::kNameTag))->getMarkup(), "");
+    // A level-up sets the bars and plays nothing.
+    const Velmora_Protocal_1_7 info{1, {30, 40, 50}, 0, {0, 0, 0}};
+    ui->updateHeroAndPetInfo(&info);
+    EXPECT_EQ(fillPercent(static_cast<QNHealthBar*>(ui->getChildByTag(GameSceneUILayer::kHeroHpTag))), 30);
+    EXPECT_EQ(audio->effects.size(), soundsBefore);
+    // The loop fills the map name but no coordinates.
+    eng::headless::advance(1.05f);
+    EXPECT_EQ(static_cast<eng::Label*>(ui->getChildByTag(GameSceneUILayer::kCoordTag))->getString(), "");
+    EXPECT_EQ(static_cast<eng::Label*>(ui->getChildByTag(GameSceneUILayer::kMapNameTag))->getString(), "test map");
+    // The story plays out without its message; the buttons send nothing.
+    eng::headless::advance(9.0f);
+    ui->onClickRoleInfo(nullptr);
+    ui->onClickPet(nullptr);
+    ui->onClickStore(nullptr);
+    ui->getGuideLayer()->onPlayOver();
+    // The position fade still works on the groups.
+    ui->updateUIPositionAccordingRolePos(1500, 100);
+    eng::headless::advance(0.6f);
+    EXPECT_FALSE(ui->getChildByTag(GameSceneUILayer::kInfoFrameTag)->isVisible());
+    // A guide over the head button closes on a touch and the button beneath sends nothing.
+    ui->getGuideLayer()->removeFromParent();
+    GlobalData::setNewPlayerEnter(false);  // as the first battle leaves it
+    ui->updateUIPositionAccordingRolePos(1500, 1000);
+    eng::headless::advance(0.6f);
+    GuideLayer::show(GameSceneUILayer::kHeadId, nullptr, 0);
+    eng::headless::step();
+    ASSERT_NE(GuideLayer::getInstance(), nullptr);
+    eng::headless::tap({45, 540 - 34});
+    eng::headless::stepFrames(3);
+    EXPECT_EQ(GuideLayer::getInstance(), nullptr);
+    support::pumpFor(150);
+    EXPECT_TRUE(peer.frames().empty());
+}
+
+// The guide over the status display's own buttons: a touch 1 px outside the target's
+// rectangle neither closes it nor presses anything; one just inside does both.
+TEST_F(StatusDisplay, AGuideOverItsOwnButtonsLetsOnlyATouchOnTheTargetThrough) {
+    struct Case {
+        const char* what;
+        int id;
+        float x, y;     // the button's centre from the layout (960 x 540)
+        float w, h;     // its picture
+        std::string sent;
+    } cases[] = {
+        {"head button", GameSceneUILayer::kHeadId, 45, 540 - 34, 90, 90,
+         frame(0x1501, WireBytes().i32(1).i32(1).i32(4).str())},
+        {"pet head button", GameSceneUILayer::kPetHeadId, 98, 540 - 90, 64, 64,
+         frame(0x1413, WireBytes().i32(1).i32(0).str())},
+    };
+    enter();
+    connect();
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuideLayer::show(c.id, nullptr, 0);
+        eng::headless::step();
+        GuideLayer* g = GuideLayer::getInstance();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->getCentre(), eng::Vec2(c.x, c.y));
+        const float left = c.x - std::floor(c.w / 2), top = c.y + std::floor(c.h / 2);
+        eng::headless::tap({left - 1, c.y});  // 1 px outside, left
+        eng::headless::tap({c.x, top + 1});   // 1 px outside, above
+        eng::headless::stepFrames(3);
+        support::pumpFor(100);
+        EXPECT_EQ(peer.frames().size(), sent) << "swallowed";
+        EXPECT_EQ(GuideLayer::getInstance(), g);
+        eng::headless::tap({left + 1, top - 1});  // just inside its upper left corner
+        eng::headless::stepFrames(3);
+        ASSERT_TRUE(peer.waitForFrames(++sent));
+        EXPECT_EQ(peer.frames().back(), c.sent);
+        EXPECT_EQ(GuideLayer::getInstance(), nullptr);
+    }
+}
+
 // ---- the new-player story -------------------------------------------------------------
 
 namespace {
@@ -423,15 +518,17 @@ TEST_F(NewPlayerStory, ThreeLinesFadeInTurnAndTheServerHearsOnceAtEightAndAHalfS
         bool partly[3], full[3];
     } cases[] = {
         {0.25f, {true, false, false}, {false, false, false}},
+        {2.75f, {true, false, false}, {false, false, false}},  // the first fading out, the second not yet in
         {4.0f, {false, true, false}, {false, true, false}},
+        {5.75f, {false, true, false}, {false, false, false}},
         {8.45f, {false, false, true}, {false, false, true}},
         {9.05f, {false, false, false}, {false, false, false}},
     };
     float now = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        eng::headless::advance(c.at - now);
-        now = c.at;
+        // Whole frames: the clock is where the frames brought it, not where the case asked.
+        now += static_cast<float>(eng::headless::advance(c.at - now)) * eng::headless::kFrame;
         for (int i = 0; i < 3; ++i) {
             const int o = s->getLine(i)->getOpacity();
             EXPECT_EQ(o > 0, c.partly[i]) << "line " << i << " opacity " << o;

@@ -172,7 +172,7 @@ public:
 protected:
     void insertChild(Node* child, int z);
     void detachChild(size_t index, bool cleanup);
-    void sortChild(Node* child);
+    void sortChild(Node* child, int oldZ);
 
     std::vector<Node*> children_;
     Node* parent_ = nullptr;

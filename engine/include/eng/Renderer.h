@@ -177,9 +177,9 @@ private:
         bool inverted = false;
         float alphaThreshold = 1;
     };
-    void enqueue(Command c);
+    void enqueue(Command&& c);
     void run(Command& c);
-    void emit(DrawRecord r, bool countIt = true);
+    void emit(DrawRecord&& r, bool countIt = true);
     void syncScissor();
 
     bool visiting_ = false;
