@@ -21,6 +21,7 @@ public:
     static FriendInfoLayer* create(Velmora_Protocal_6_13* record);
     ~FriendInfoLayer() override;
 
+    using CommonModalLayer::init;
     virtual bool init(Velmora_Protocal_6_13* record);
     // Frees the shown record and shows this one, labels included, so that the panel never
     // names one player while its buttons run another's script.

@@ -34,6 +34,7 @@ public:
     static MsgLayer* create(int contactRoleId, int contactValue, const char* name);
     ~MsgLayer() override;
 
+    using CommonModalLayer::init;
     virtual bool init(int contactRoleId, int contactValue, const char* name);
 
     // Reads the conversation again from the message queue (which marks it read) and shows
