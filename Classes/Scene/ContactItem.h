@@ -19,6 +19,7 @@ public:
 
     // A row (autoreleased) showing the record; null when the row cannot be laid out.
     static ContactItem* create(const VelmoraFriendSt* record);
+    using eng::Node::init;
     virtual bool init(const VelmoraFriendSt* record);
     // Shows another record; null leaves the row as it is.
     void updateData(const VelmoraFriendSt* record);

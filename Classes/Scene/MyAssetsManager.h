@@ -85,6 +85,7 @@ public:
     const std::string& getTempFileName() const { return tempFileName; }
 
     // Starts the download and installation; returns at once. Ignored while one runs.
+    using eng::Node::update;
     virtual void update();
     bool isDownloading() const { return downloading.load(); }
     // update() has been called on this manager.

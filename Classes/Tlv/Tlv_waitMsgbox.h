@@ -32,6 +32,7 @@ public:
     static Tlv_waitMsgbox* g_waitMsgbox;
 
 private:
+    using CommonModalLayer::init;
     void init(const char* text, int seconds);
     int timeout = kDefaultSeconds;
 };

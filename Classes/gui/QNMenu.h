@@ -35,6 +35,7 @@ public:
     static QNMenu* create(const eng::Vec2& position, const eng::Size& size, int cellHeight = 40);
     static void close();
 
+    using CommonModalLayer::init;
     bool init(const eng::Vec2& position, const eng::Size& size, int cellHeight);
     // Appends an entry and reloads the table.
     void addItem(const std::string& text, int value);

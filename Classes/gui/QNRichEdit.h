@@ -34,6 +34,7 @@ public:
     static constexpr const char* kEmotionAnimation = "emotion";
 
     static QNRichEdit* create(const eng::Size& size);
+    using eng::ScrollView::init;
     bool init(const eng::Size& size);
     ~QNRichEdit() override;
 
