@@ -174,17 +174,7 @@ void VelmoraBattleRole::playEffect(const char* name, bool loop, bool sound, int 
 }
 
 void VelmoraBattleRole::stopEffect(const char* name, eng::ActionInstant* callback) {
-    if (name) {
-        for (eng::Node* c : getChildren()) {
-            auto* effect = dynamic_cast<AnimationRole*>(c);
-            const char* data = effect ? static_cast<const char*>(effect->getUserData()) : nullptr;
-            if (!data || std::strcmp(data, name) != 0) continue;
-            effect->unscheduleUpdate();
-            effect->setUserData(nullptr);
-            effect->removeFromParent();
-            break;
-        }
-    }
+    AnimationRole::removeNamedEffect(this, name);
     if (callback) runAction(callback);
 }
 

@@ -1496,18 +1496,7 @@ void BattleLayer::playEffect(const char* name, bool upper) {
     playSound(mp3->c_str());
 }
 
-void BattleLayer::stopEffect(const char* name) {
-    if (!name) return;
-    for (eng::Node* c : getChildren()) {
-        auto* effect = dynamic_cast<AnimationRole*>(c);
-        const char* data = effect ? static_cast<const char*>(effect->getUserData()) : nullptr;
-        if (!data || std::strcmp(data, name) != 0) continue;
-        effect->unscheduleUpdate();
-        effect->setUserData(nullptr);
-        effect->removeFromParent();
-        return;
-    }
-}
+void BattleLayer::stopEffect(const char* name) { AnimationRole::removeNamedEffect(this, name); }
 
 void BattleLayer::removeNodeCb(eng::Node* node) {
     if (node) node->removeFromParent();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Util/AnimationUtilManager.h"
 #include "eng/Log.h"
@@ -18,6 +19,20 @@ std::vector<AnimationRole*> roleChildren(const eng::Node& node) {
 }
 
 } // namespace
+
+bool AnimationRole::removeNamedEffect(eng::Node* parent, const char* name) {
+    if (!parent || !name) return false;
+    for (eng::Node* c : parent->getChildren()) {
+        auto* effect = dynamic_cast<AnimationRole*>(c);
+        const char* data = effect ? static_cast<const char*>(effect->getUserData()) : nullptr;
+        if (!data || std::strcmp(data, name) != 0) continue;
+        effect->unscheduleUpdate();
+        effect->setUserData(nullptr);
+        effect->removeFromParent();
+        return true;
+    }
+    return false;
+}
 
 AnimationRole* AnimationRole::create(const std::string& name) {
     auto* role = new AnimationRole;

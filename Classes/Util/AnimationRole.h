@@ -30,6 +30,10 @@ public:
     static AnimationRole* create(const std::string& name);
     ~AnimationRole() override;
 
+    // Battle effects carry their name as user data; this takes the first child of parent
+    // so named off the stage (its update stopped first). False when none is there.
+    static bool removeNamedEffect(eng::Node* parent, const char* name);
+
     using eng::Node::init;
     virtual bool init(const std::string& name);
     virtual AnimationRoleData* getRoleData() const { return data_.get(); }

@@ -215,6 +215,7 @@ TEST_F(BattleRole, EffectsThatCannotBeMadeOrAreRefusedAddNothing) {
     EXPECT_EQ(effectsNamed(f, "l_faintLoop"), 1);
     eng::headless::advance(2.0f);
     EXPECT_EQ(effectsNamed(f, "l_faintLoop"), 0) << "a single play removes itself";
+    EXPECT_EQ(f->getChildrenCount(), before) << "and leaves no node behind";
 }
 
 TEST_F(BattleSetup, ServerSlotsMapToScreenCellsByTheOwnSide) {
