@@ -258,6 +258,7 @@ TEST_F(RoleMovement, TheRandomWalkRoamsAndStopsForAFollower) {
     EXPECT_EQ(icon->getArmatureName(), "yuguai");
     EXPECT_EQ(icon->getLocalZOrder(), 100);
     EXPECT_EQ(icon->getPosition(), eng::Vec2(-150, me->getBodyNode()->getHeight() + 80));
+    EXPECT_EQ(icon->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
     EXPECT_TRUE(icon->getAnimation()->isLooping());
     EXPECT_FLOAT_EQ(icon->getAnimation()->getSpeedScale(), 0.5f);
     EXPECT_FALSE(me->isMoving());
@@ -291,6 +292,8 @@ TEST_F(RoleMovement, AScriptWalkEndsTalkingToTheNpcTurnedTowardTheRole) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->getArmatureName(), "findroad");
     EXPECT_EQ(icon->getPosition(), eng::Vec2(-30, me->getBodyNode()->getHeight()));
+    EXPECT_EQ(icon->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(icon->getLocalZOrder(), 100);
     me->setTrackingRoleId(33);
     me->move(1, path({{600, 600}}));
     eng::headless::advance(1.5f);
