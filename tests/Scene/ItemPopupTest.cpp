@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ItemPanelsFixture.h"
+#include "PanelElements.h"
 #include "Util/VisibleRect.h"
 #include "gui/QNRichTextScrollView.h"
 #include "gui/RichText.h"
@@ -94,6 +95,28 @@ TEST_F(ItemPopup, ButtonsFollowThePlaceTheUseAndTheFlags) {
         p->removeFromParent();
         eng::headless::step();
     }
+}
+
+TEST_F(ItemPopup, ThePopupIsA320SquareOnAHalfSeenFrame) {
+    merge({grid(100, 3)});
+    PackageLayer* p = openUse(Type::PACKAGE_BAG);
+    ASSERT_NE(p, nullptr);
+    tapCell(p, 0);
+    PackageGridInfoLayer* info = popup();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getContentSize(), eng::Size(320, 320));
+    panelelements::expectElements(info, {{"frame", "gui/frame_9.png", {0, 0}, {320, 320}, {0, 0}, -10}});
+    for (eng::Node* c : info->getChildren()) {
+        if (panelelements::endsWith(panelelements::pictureOf(c), "gui/frame_9.png")) {
+            EXPECT_EQ(c->getOpacity(), 200);
+        }
+    }
+    for (const Button& b : buttonsOf(info)) {
+        SCOPED_TRACE(b.caption);
+        eng::Node* n = named(info, b.caption);
+        EXPECT_TRUE(panelelements::endsWith(panelelements::pictureOf(n), "gui/nbtn_blue.png"));
+    }
+    EXPECT_EQ(buttonsOf(info).size(), 2u);
 }
 
 TEST_F(ItemPopup, AnEmptyGridOrAMissingRecordOpensNothingAndNoInfoMeansNoText) {
