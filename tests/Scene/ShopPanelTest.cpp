@@ -174,10 +174,13 @@ TEST_F(ShopPanel, TheElementsStandWhereTheLayoutPutsThem) {
         EXPECT_EQ(n->getAnchorPoint(), centre);
         EXPECT_EQ(n->getLocalZOrder(), k.z);
     }
-    auto* name = dynamic_cast<QNLableTTF*>(cell->getChildByTag(200));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->getFontName(), "FZHei-B01S");
-    EXPECT_FLOAT_EQ(name->getFontSize(), 20);
+    for (int tag : {200, 302}) {
+        SCOPED_TRACE(tag);
+        auto* label = dynamic_cast<QNLableTTF*>(cell->getChildByTag(tag));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getFontName(), "FZHei-B01S");
+        EXPECT_FLOAT_EQ(label->getFontSize(), 20);
+    }
     auto* icon = dynamic_cast<eng::Sprite*>(cell->getChildByTag(100));
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(icon->getSpriteFrame(), nullptr);
