@@ -445,8 +445,9 @@ TEST_F(OwnGangPanel, TheNoticeWindowSendsTheTypedNoticeAndCancelSendsNothing) {
         SCOPED_TRACE(c.name);
         eng::headless::tap(edit);
         ASSERT_NE(inputWindow(), nullptr);
-        const std::string shown = testsupport::labelTextUnder(inputWindow());
-        for (const char* text : {"修改帮派宗旨", "确定", "取消"}) EXPECT_TRUE(testsupport::shows(shown, text)) << text;
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(inputWindow()), "修改帮派宗旨"));
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(named(inputWindow(), "ok")), "确定"));
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(named(inputWindow(), "cancel")), "取消"));
         const size_t before = peer.frames().size();
         answer(c.typed, c.ok, c.keyByKey);
         if (c.expected.empty()) {

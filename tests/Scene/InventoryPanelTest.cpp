@@ -368,6 +368,9 @@ TEST_F(InventoryPanel, GridUpdateWhileOpenRefreshesCellsButNotMoney) {
     parse(0x1402, grids({grid(105, 3, 0, 12)}));
     EXPECT_TRUE(cell(p, 5)->getChildByTag(101)->isVisible());
     EXPECT_EQ(money->getString(), "4000000000");
+    // An icon number without a frame leaves the cell without a picture, not with the last one.
+    parse(0x1402, grids({grid(105, 3, 0, 9999)}));
+    EXPECT_FALSE(cell(p, 5)->getChildByTag(101)->isVisible());
 }
 
 TEST_F(InventoryPanel, OpeningASecondPanelLeavesOnlyTheNewOne) {

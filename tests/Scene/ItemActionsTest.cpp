@@ -66,6 +66,13 @@ protected:
     static void expectShows(const std::string& shown, std::initializer_list<const char*> texts) {
         for (const char* t : texts) EXPECT_TRUE(testsupport::shows(shown, t)) << t << " in " << shown;
     }
+    // The text, OK caption and Cancel caption of a box or input window.
+    static void expectWindow(eng::Node* window, const char* text, const char* ok, const char* cancel) {
+        ASSERT_NE(window, nullptr);
+        expectShows(testsupport::labelTextUnder(window), {text});
+        expectShows(testsupport::labelTextUnder(named(window, "ok")), {ok});
+        expectShows(testsupport::labelTextUnder(named(window, "cancel")), {cancel});
+    }
     std::string listing(int price, int count) const {
         return sent(0x220D, WireBytes().i32(price).i32(count).i32(kRoleId).i32(0).i32(0).i32(0).i32(100));
     }
@@ -114,7 +121,7 @@ TEST_F(ItemActions, DropAsksFirstOkSendsAndClosesCancelSendsNothing) {
     size_t before = peer.frames().size();
     press("丢弃");
     ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
-    expectShows(testsupport::msgboxText(), {"您确定要丢弃此物品么?", "确定", "取消"});
+    expectWindow(Tlv_msgbox::curMsgbox, "您确定要丢弃此物品么?", "确定", "取消");
     EXPECT_EQ(framesSettled(), before) << "nothing before the answer";
     confirm(false);
     EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
@@ -140,7 +147,7 @@ TEST_F(ItemActions, RecycleAsksFirstAndSendsOnOk) {
     size_t before = peer.frames().size();
     press("回收");
     ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
-    expectShows(testsupport::msgboxText(), {"您确定要回收此物品么?", "确定", "取消"});
+    expectWindow(Tlv_msgbox::curMsgbox, "您确定要回收此物品么?", "确定", "取消");
     confirm(false);
     EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
     EXPECT_EQ(framesSettled(), before);
@@ -178,7 +185,7 @@ TEST_F(ItemActions, DepositSendsOneAtOnceOrAsksForTheNumber) {
         press("存入");
         if (c.asks) {
             ASSERT_NE(inputWindow(), nullptr);
-            expectShows(testsupport::labelTextUnder(inputWindow()), {"请输入要存入的数量!", "存入", "取消"});
+            expectWindow(inputWindow(), "请输入要存入的数量!", "存入", "取消");
             EXPECT_EQ(framesSettled(), before);
             answer(c.typed, true, c.keyByKey);
         }
@@ -232,7 +239,7 @@ TEST_F(ItemActions, ListingSendsSevenIntegersAfterThePriceAndCountWindows) {
         const char* prompts[] = {"请输入出售的价格!", "请输入要出售的数量!"};
         for (size_t i = 0; i < c.typed.size(); ++i) {
             ASSERT_NE(inputWindow(), nullptr);
-            expectShows(testsupport::labelTextUnder(inputWindow()), {prompts[i], "确定", "取消"});
+            expectWindow(inputWindow(), prompts[i], "确定", "取消");
             EXPECT_EQ(framesSettled(), before) << "nothing is sent between the windows";
             answer(c.typed[i], true, c.keyByKey);
         }
@@ -266,6 +273,7 @@ TEST_F(ItemActions, ListingRefusesWhatIsNotAPriceOrACountItHolds) {
         {"price with a letter", {"12a"}, false},
         {"price past 32 bits", {"2147483648"}, false},
         {"price with a sign", {"-5"}, false},
+        {"price of 20 digits, 350 past 2^64", {"18446744073709551966"}, false},
         {"count 0", {"10", "0"}, true},
         {"count above what the grid holds", {"10", "4"}, true},
         {"count not a number", {"10", "x"}, true},

@@ -197,6 +197,13 @@ TEST_F(ItemPopup, ACellsPopupStandsAtTheCellAsShownAfterScrolling) {
         EXPECT_NEAR(popup()->getPositionY(), c.expected.y, 0.01);
         PackageGridInfoLayer::close();
     }
+    // An equipment button's popup starts from the button's own place: slot 0 stands at
+    // M + (-250, 149) = (230, 419), one step down gives (230, 99).
+    merge({grid(0, 3)});
+    tapSlot(p, 0);
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(popup()->getGridId(), 0);
+    EXPECT_EQ(popup()->getPosition(), eng::Vec2(230, 99));
 }
 
 TEST_F(ItemPopup, ATouchOutsideOnlyRemovesThePopupAndTheNextOneOpensTheOther) {
