@@ -1,6 +1,7 @@
 // A 64 MiB update package over loopback HTTP: the manager's download (written to the part
-// file, md5 computed as the bytes arrive, progress posted) beside a bare libcurl transfer
-// of the same bytes into a callback that throws them away, in the same run.
+// file, md5 computed as the bytes arrive, progress posted, checked, renamed and handed
+// over) beside a bare libcurl transfer of the same bytes into a callback that throws them
+// away, in the same run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -32,6 +33,8 @@ struct Served {
         http.serve("/app.apk", r);
         dir = (std::filesystem::temp_directory_path() / "velmora-update-bench/").string();
         std::filesystem::create_directories(dir);
+        // The stored update result goes to the bench's own settings, not the user's.
+        eng::FileUtils::getInstance()->setWritablePath(dir + "data/");
         eng::setLogSink([](std::string_view) {});
     }
 };
@@ -65,7 +68,12 @@ struct Count : MyAssetsManagerDelegateProtocol {
 void ManagerDownload(benchmark::State& state) {
     Served& s = served();
     Count count;
+    std::filesystem::create_directories(s.dir + "data/");
     for (auto _ : state) {
+        // The package the previous round left is that round's teardown, not this download.
+        state.PauseTiming();
+        std::filesystem::remove(s.dir + MyAssetsManager::kApkName);
+        state.ResumeTiming();
         auto* m = new MyAssetsManager(s.dir, s.http.url("/app.apk"), 1);
         m->autorelease();
         m->updateType = 2;  // an application package: no unpacking in the measure

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Tlv/Tlv.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
+#include "eng/Scene.h"
 
 namespace fuzzsupport {
 
@@ -40,6 +42,22 @@ inline void setUpOnce() {
         return true;
     }();
     (void)done;
+}
+
+// For targets that put panels on screen: setUpOnce, the test fixtures' pictures and fonts
+// on the search path (without fonts no text run is placed, and a link without nodes cannot
+// be touched), then a new scene running and the interpreter's state emptied.
+inline eng::Scene* startScene() {
+    setUpOnce();
+    static bool paths = [] {
+        eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/tlv/", VELMORA_FIXTURES "/gui/"});
+        return true;
+    }();
+    (void)paths;
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::getInstance()->runWithScene(scene);
+    init_svrctrl();
+    return scene;
 }
 
 // A body of a 16-bit length and a text from an input: with the first byte odd, the rest

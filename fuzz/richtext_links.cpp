@@ -19,18 +19,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;  // a message box takes at most 0xFFFF bytes
-    fuzzsupport::setUpOnce();
-    static const bool ready = [] {
-        // Without fonts no run is placed, and a link without nodes cannot be touched.
-        eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/tlv/", VELMORA_FIXTURES "/gui/"});
-        return true;
-    }();
-    (void)ready;
-    eng::Scene* scene = eng::Scene::create();
-    eng::Director::getInstance()->runWithScene(scene);
+    eng::Scene* scene = fuzzsupport::startScene();
     CommonModalLayer::commonWinId = 0;
     scene->addChild(eng::Node::create(), 0, CommonModalLayer::createNewCommonWinId());
-    init_svrctrl();
 
     auto* markup = static_cast<char*>(std::malloc(size ? size : 1));
     if (size) std::memcpy(markup, data, size);

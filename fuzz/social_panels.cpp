@@ -29,15 +29,7 @@ constexpr unsigned short kCodes[] = {0x1902, 0x1904, 0x1916, 0x1918, 0x191A, 0x1
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    fuzzsupport::setUpOnce();
-    static const bool ready = [] {
-        eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/tlv/", VELMORA_FIXTURES "/gui/"});
-        return true;
-    }();
-    (void)ready;
-    eng::Scene* scene = eng::Scene::create();
-    eng::Director::getInstance()->runWithScene(scene);
-    init_svrctrl();
+    eng::Scene* scene = fuzzsupport::startScene();
     velmora_chat_init();
     velmora_msgqueue_init();
     velmora_friend_init();

@@ -14,7 +14,7 @@ namespace host {
 namespace {
 std::atomic<SdlVoiceDevice*> g_device{nullptr};
 
-constexpr uint32_t kMaxSampleBytes = (SdlVoiceDevice::kMaxRecordingBytes - SdlVoiceDevice::kWavHeaderBytes) & ~1u;
+constexpr uint32_t kMaxSampleBytes = (kMaxVoiceClipBytes - SdlVoiceDevice::kWavHeaderBytes) & ~1u;
 constexpr uint16_t kBlockAlign = SdlVoiceDevice::kChannels * SdlVoiceDevice::kBitsPerSample / 8;
 
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {

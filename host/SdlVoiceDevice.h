@@ -2,8 +2,8 @@
 // The windowed build's voice device: a clip file is played through SDL2_mixer on a channel
 // of its own, and its end is reported from the mixer's channel-finished callback. A clip the
 // mixer cannot decode is refused. Recording takes the default capture device at 8 kHz, mono,
-// 16-bit, and the stop writes the samples as a WAV clip; a clip stops growing at
-// kMaxRecordingBytes, so that the chat can always send what was said up to there.
+// 16-bit, and the stop writes the samples as a WAV clip; a clip, header included, stops
+// growing at kMaxVoiceClipBytes (about 31 s at this format).
 //
 // One device at a time: the mixer has one channel-finished callback. The mixer must be open
 // (the engine's sound opens it); create() gives null otherwise.
@@ -51,9 +51,6 @@ public:
     static constexpr int kChannels = 1;
     static constexpr int kBitsPerSample = 16;
     static constexpr uint32_t kWavHeaderBytes = 44;
-    // The largest clip file written, header included: the chat sends no clip above 500,000
-    // bytes (peers reassemble voice in frames of 512,000), about 31 s at this format.
-    static constexpr uint32_t kMaxRecordingBytes = 500000;
 
 private:
     explicit SdlVoiceDevice(std::function<void()> playbackEnded);

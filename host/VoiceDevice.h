@@ -5,9 +5,15 @@
 // Calls come from any thread. A playback that runs to its end reports it through the
 // handler the device was made with, from a thread of the device; a playback that is
 // stopped or replaced by another does not.
+#include <cstdint>
 #include <string>
 
 namespace host {
+
+// The largest voice clip, in file bytes: the chat sends none above it (peers reassemble
+// voice in frames of 512,000 bytes), and a recording device stops growing a clip there,
+// so that what was said up to the cap can always be sent.
+constexpr uint32_t kMaxVoiceClipBytes = 500000;
 
 class VoiceDevice {
 public:

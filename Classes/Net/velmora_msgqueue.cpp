@@ -7,6 +7,7 @@
 #include "Net/velmora_protocal.h"
 #include "Scene/MsgLayer.h"
 #include "Tlv/Tlv_callFunCode.h"
+#include "Tlv/Tlv_runLocalFunc.h"
 #include "Util/VelmoraReader.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"

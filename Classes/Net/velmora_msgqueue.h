@@ -33,8 +33,6 @@ constexpr int kMessageQueueLimit = 24;      // more than this after pruning: ref
 constexpr int kMessagePerSenderThreshold = 16;
 constexpr int kMessagePerSenderKeep = 15;
 constexpr int kNotificationLimit = 10;
-// The local function that opens the private-message window with a contact.
-constexpr int LOCALFUNC_OPEN_MSG = 0x10008;
 
 void velmora_msgqueue_init();
 // Frees every message and every notification, and empties both queues.

@@ -317,6 +317,10 @@ static int assetsManagerProgressFunc(void* user, curl_off_t total, curl_off_t no
 bool MyAssetsManager::downLoad(Job* job) {
     std::error_code ec;
     fs::create_directories(job->storage, ec);
+    // A package left from an earlier update is stale now. Gone before the transfer, it is
+    // not replaced by the rename at the end, which on some file systems first writes the
+    // new file's whole contents out to disk to make the replacement safe.
+    removeQuietly(job->packagePath);
     job->file = std::fopen(job->partPath.c_str(), job->resumeFrom > 0 ? "ab" : "wb");
     if (!job->file) {
         sendErrorMessage(ERROR_CREATE_FILE);

@@ -8,6 +8,7 @@
 #include "Tlv/Tlv_toast.h"
 #include "Util/JniUtil.h"
 #include "Util/Utils.h"
+#include "VoiceDevice.h"
 #include "eng/CallFunc.h"
 #include "eng/DelayTime.h"
 #include "eng/FileUtils.h"
@@ -132,9 +133,9 @@ void VoiceRecorder::finish(bool sendClip) {
         std::optional<std::vector<uint8_t>> clip = eng::FileUtils::getInstance()->getDataFromFile(path);
         if (!clip || clip->empty()) {
             eng::log("voice: no clip in %s, nothing sent", path.c_str());
-        } else if (static_cast<int64_t>(clip->size()) > kClipCap) {
-            eng::log("voice: a clip of %zu bytes is over the cap of %lld, not sent", clip->size(),
-                     static_cast<long long>(kClipCap));
+        } else if (clip->size() > host::kMaxVoiceClipBytes) {
+            eng::log("voice: a clip of %zu bytes is over the cap of %u, not sent", clip->size(),
+                     static_cast<unsigned>(host::kMaxVoiceClipBytes));
         } else if (!GlobalData::getMainRole()) {
             eng::log("voice: no main role, the clip is not sent");
         } else if (config_.send) {

@@ -8,7 +8,8 @@
 // States: idle -> recording (press, host started) -> finishing (stopped; the strip waits
 // a moment for the host to finish the file) -> idle (clip read and handed on). Only a
 // recording recorder stops; presses while finishing are ignored, so the input box comes
-// back exactly once. A panel leaving the stage abandons a recording: nothing is sent.
+// back exactly once. A panel leaving the stage abandons a recording: nothing is sent. A
+// clip above host::kMaxVoiceClipBytes is not sent.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,8 +29,6 @@ public:
     static constexpr int kLabelTag = 1;
     static constexpr int kFinishActionTag = 0x5B0A7A15;
     static constexpr int kStopEvent = 128;
-    // Clips above this are not sent: peers reassemble voice in frames of 512,000 bytes.
-    static constexpr int64_t kClipCap = 500000;
     static constexpr int kMinSeconds = 1, kMaxSeconds = 60;
     static constexpr const char* kCountdownFormat = "录音中,%d秒后自动结束";
     static constexpr const char* kStartFailed = "语音功能启动失败!";

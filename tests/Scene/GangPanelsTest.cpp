@@ -8,6 +8,7 @@
 
 #include "Common/GlobalData.h"
 #include "ItemPanelsFixture.h"
+#include "PanelElements.h"
 #include "Scene/GangLayer.h"
 #include "Scene/GangListLayer.h"
 #include "Scene/MemberItem.h"
@@ -17,8 +18,11 @@
 #include "gui/QNLableTTF.h"
 #include "gui/QNRichTextScrollView.h"
 #include "gui/RichText.h"
+#include "support/ShownTexts.h"
 
 using namespace itempanels;
+using panelelements::Element;
+using panelelements::kInMenu;
 
 namespace {
 // ---- bodies as the server writes them ------------------------------------------------------
@@ -204,6 +208,49 @@ TEST_F(GangListPanel, EveryButtonClosesAndSendsNothing) {
     }
 }
 
+TEST_F(GangListPanel, TheElementsStandWhereTheLayoutPutsThem) {
+    receive(0x1E18, gangList({gangEntry(1, "one", 1, 2, "m")}));
+    GangListLayer* g = GangListLayer::getInstance();
+    ASSERT_NE(g, nullptr);
+    const eng::Vec2 c = VisibleRect::center(), centre(0.5f, 0.5f);
+    panelelements::expectElements(g, {
+        {"background", "gameui/storebg.png", c, {}, centre, -1},
+        {"close", "gui/btn_close.png", {760, 400}, {}, centre, kInMenu},
+        {"join", "gui/nbtn_blue.png", {760, 350}, {}, centre, kInMenu},
+        {"create gang", "gui/nbtn_blue.png", {760, 300}, {}, centre, kInMenu},
+    });
+    const eng::Menu* menu = panelelements::menuOf(g);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getLocalZOrder(), 1);
+    struct Caption {
+        float y;
+        const char* text;
+    } captions[] = {{350, "加入"}, {300, "创建帮派"}};
+    for (const Caption& k : captions) {
+        SCOPED_TRACE(k.text);
+        const eng::Node* found = nullptr;
+        for (const eng::Node* b : menu->getChildren())
+            if (b->getPosition() == eng::Vec2(760, k.y)) found = b;
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(found), k.text));
+    }
+    eng::TableView* t = g->getTable();
+    EXPECT_EQ(t->getAnchorPoint(), eng::Vec2(0, 0));
+    EXPECT_EQ(t->getLocalZOrder(), 0);
+    EXPECT_EQ(g->cellSize(t), eng::Size(126, 80));
+    eng::TableViewCell* row = t->cellAtIndex(0);
+    ASSERT_NE(row, nullptr);
+    for (int tag = 100; tag <= 105; ++tag) {
+        SCOPED_TRACE(tag);
+        auto* l = dynamic_cast<QNLableTTF*>(row->getChildByTag(tag));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->getFontName(), "FZHei-B01S");
+        EXPECT_FLOAT_EQ(l->getFontSize(), 20);
+        EXPECT_EQ(l->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    }
+    EXPECT_EQ(g->getDetailView()->getViewSize(), eng::Size(500, 180));
+}
+
 // ---- own gang --------------------------------------------------------------------------------
 
 TEST_F(OwnGangPanel, OpensOnSkillsAndTheTabsReloadTheRows) {
@@ -220,14 +267,27 @@ TEST_F(OwnGangPanel, OpensOnSkillsAndTheTabsReloadTheRows) {
     const std::vector<std::vector<std::string>> members = {{"甲", "501", "job", "5010", "50100"},
                                                            {"乙", "502", "job", "5020", "50200"},
                                                            {"丙", "503", "job", "5030", "50300"}};
+    // Each row shows the node of the shown tab only; the other one stands hidden at the same place.
+    auto expectOnlyShownTab = [g](const char* tab) {
+        SCOPED_TRACE(tab);
+        for (long i = 0; i < g->numberOfCells(g->getTable()); ++i) {
+            eng::TableViewCell* cell = g->getTable()->cellAtIndex(i);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->getChildByTag(101)->isVisible(), g->getTab() == GangLayer::TAB_SKILLS) << i;
+            EXPECT_EQ(cell->getChildByTag(102)->isVisible(), g->getTab() == GangLayer::TAB_MEMBERS) << i;
+        }
+    };
     EXPECT_EQ(shownRows(g), skills);
+    expectOnlyShownTab("skills");
     // The members tab and back, through the buttons.
     const eng::Vec2 c = VisibleRect::center();
     eng::headless::tap({c.x + 280, c.y - 170});
     EXPECT_EQ(g->getTab(), GangLayer::TAB_MEMBERS);
     EXPECT_EQ(shownRows(g), members);
+    expectOnlyShownTab("members");
     eng::headless::tap({c.x + 140, c.y - 170});
     EXPECT_EQ(shownRows(g), skills);
+    expectOnlyShownTab("skills again");
     // A row node stands at (250, 24) of its 400 x 48 row, its labels 100 apart.
     eng::TableViewCell* cell = g->getTable()->cellAtIndex(0);
     ASSERT_NE(cell, nullptr);
@@ -237,6 +297,68 @@ TEST_F(OwnGangPanel, OpensOnSkillsAndTheTabsReloadTheRows) {
     EXPECT_EQ(dynamic_cast<SkillItem*>(s)->getLabel(0)->getPosition(), eng::Vec2(-200, 0));
     EXPECT_EQ(dynamic_cast<SkillItem*>(s)->getLabel(4)->getPosition(), eng::Vec2(200, 0));
     EXPECT_EQ(cell->getPosition(), eng::Vec2(0, 48)) << "rows fill from the top";
+}
+
+TEST_F(OwnGangPanel, TheElementsStandWhereTheLayoutPutsThem) {
+    const eng::Vec2 c = VisibleRect::center(), centre(0.5f, 0.5f);
+    const float right = VisibleRect::right().x, top = VisibleRect::top().y;
+    GangInfo info;
+    info.members = {member(1, "a")};
+    receive(0x1E04, info.body());
+    GangLayer* g = GangLayer::getInstance();
+    ASSERT_NE(g, nullptr);
+    panelelements::expectElements(g, {
+        {"frame", "gui/frame_1.png", c, {710, 380}, centre, -1},
+        {"title bar", "gui/title_blue.png", {c.x, c.y + 210}, {710, 0}, centre, 0},
+        {"close", "gui/btn_close.png", {c.x + 335, c.y + 210}, {}, centre, kInMenu},
+        {"exit gang", "gui/nbtn_blue.png", {c.x - 280, c.y - 170}, {130, 50}, centre, kInMenu},
+        {"edit notice", "gui/nbtn_blue.png", {c.x - 140, c.y - 170}, {130, 50}, centre, kInMenu},
+        {"request list", "gui/nbtn_blue.png", {c.x, c.y - 170}, {130, 50}, centre, kInMenu},
+        {"skills tab", "gui/nbtn_blue.png", {c.x + 140, c.y - 170}, {130, 50}, centre, kInMenu},
+        {"members tab", "gui/nbtn_blue.png", {c.x + 280, c.y - 170}, {130, 50}, centre, kInMenu},
+    });
+    const eng::Menu* menu = panelelements::menuOf(g);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getLocalZOrder(), 1);
+    // Each button's caption is its string-table entry, left to right.
+    const char* captions[] = {"退出帮派", "编辑", "申请列表", "帮派技能", "帮派成员"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(captions[i]);
+        ASSERT_NE(g->getButton(i), nullptr);
+        EXPECT_EQ(g->getButton(i)->getPosition(), eng::Vec2(c.x - 280 + 140 * i, c.y - 170));
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(g->getButton(i)), captions[i]));
+    }
+    // The row table: 400 x 300 from (cx - 350, cy - 130), rows of 400 x 48.
+    eng::TableView* t = g->getTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getPosition(), eng::Vec2(c.x - 350, c.y - 130));
+    EXPECT_EQ(t->getAnchorPoint(), eng::Vec2(0, 0));
+    EXPECT_EQ(t->getViewSize(), eng::Size(400, 300));
+    EXPECT_EQ(t->getLocalZOrder(), 0);
+    EXPECT_EQ(g->cellSize(t), eng::Size(400, 48));
+    g->onClickMember(nullptr);
+    eng::TableViewCell* cell = t->cellAtIndex(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NE(dynamic_cast<SkillItem*>(cell->getChildByTag(101)), nullptr) << "the skill row under tag 101";
+    auto* m = dynamic_cast<MemberItem*>(cell->getChildByTag(102));
+    ASSERT_NE(m, nullptr) << "the member row under tag 102";
+    EXPECT_EQ(m->getPosition(), eng::Vec2(250, 24));
+    EXPECT_EQ(m->getAnchorPoint(), centre);
+    // Header and notice labels: centred, FZHei-B01S at 20; the notice at (right - 300, top - 360).
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        QNLableTTF* h = g->getHeader(i);
+        EXPECT_EQ(h->getAnchorPoint(), centre);
+        EXPECT_EQ(h->getFontName(), "FZHei-B01S");
+        EXPECT_FLOAT_EQ(h->getFontSize(), 20);
+        QNLableTTF* label = m->getLabel(i);
+        EXPECT_EQ(label->getAnchorPoint(), centre);
+        EXPECT_EQ(label->getFontName(), "FZHei-B01S");
+        EXPECT_FLOAT_EQ(label->getFontSize(), 20);
+    }
+    EXPECT_EQ(g->getNotice()->getPosition(), eng::Vec2(right - 300, top - 360));
+    EXPECT_EQ(g->getNotice()->getAnchorPoint(), centre);
+    EXPECT_EQ(g->getNotice()->getFontName(), "FZHei-B01S");
 }
 
 TEST_F(OwnGangPanel, HeaderShowsTheRecordAndMembersCountTheirRows) {
@@ -303,6 +425,10 @@ TEST_F(OwnGangPanel, TheNoticeWindowSendsTheTypedNoticeAndCancelSendsNothing) {
     GangLayer* g = GangLayer::getInstance();
     ASSERT_NE(g, nullptr);
     const eng::Vec2 edit(VisibleRect::center().x - 140, VisibleRect::center().y - 170);
+    // Another window on the scene, under id 1: answering the notice window closes only that
+    // window (the top popup), never another one by its id.
+    eng::Node* other = eng::Node::create();
+    running()->addChild(other, 0, 1);
     struct Case {
         const char* name;
         std::string typed;
@@ -319,6 +445,9 @@ TEST_F(OwnGangPanel, TheNoticeWindowSendsTheTypedNoticeAndCancelSendsNothing) {
         SCOPED_TRACE(c.name);
         eng::headless::tap(edit);
         ASSERT_NE(inputWindow(), nullptr);
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(inputWindow()), "修改帮派宗旨"));
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(named(inputWindow(), "ok")), "确定"));
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(named(inputWindow(), "cancel")), "取消"));
         const size_t before = peer.frames().size();
         answer(c.typed, c.ok, c.keyByKey);
         if (c.expected.empty()) {
@@ -330,7 +459,10 @@ TEST_F(OwnGangPanel, TheNoticeWindowSendsTheTypedNoticeAndCancelSendsNothing) {
         }
         EXPECT_EQ(inputWindow(), nullptr);
         EXPECT_EQ(g->getNotice()->getString(), "welcome") << "the panel waits for the server";
+        EXPECT_EQ(running()->getChildByTag(1), other) << "the other window stays";
+        EXPECT_EQ(GangLayer::getInstance(), g);
     }
+    other->removeFromParent();
     {
         SCOPED_TRACE("without a main role no window opens");
         VelmoraRole* me = GlobalData::getMainRole();

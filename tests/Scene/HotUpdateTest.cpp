@@ -316,7 +316,8 @@ TEST_F(HotUpdate, AnInterruptedDownloadResumesWhereItWasCut) {
         fs::create_directories(storage);
         std::string path = std::string("/") + (c.honourRange ? "h" : "i") + (c.sameMd5 ? "s" : "o") +
                            (c.withMd5 ? "m" : "n") + ".zip";
-        HttpTestServer::Route r = zipRoute();
+        // Throttled, so that progress is reported while the rest arrives, not only at its end.
+        HttpTestServer::Route r = zipRoute(2 * 1024 * 1024);
         r.cutAfter = cut;
         r.faultyRequests = 1;
         r.honourRange = c.honourRange;
@@ -358,6 +359,105 @@ TEST_F(HotUpdate, AnInterruptedDownloadResumesWhereItWasCut) {
             ASSERT_FALSE(spy.progress.empty());
             EXPECT_GE(spy.progress.front(), 40) << "progress counts over the whole file";
         }
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    }
+}
+
+// An application package stays on disk once it is handed over, so its bytes show how the
+// kept part and the rest were joined; an unpacked zip would not (the archive reader finds
+// its entries even behind a stale prefix).
+TEST_F(HotUpdate, AResumedApplicationPackageIsOnDiskByteForByte) {
+    const int64_t cut = static_cast<int64_t>(package.size()) * 40 / 100;
+    struct Case {
+        const char* name;
+        bool honourRange;
+    } cases[] = {
+        {"a 206 from the cut is appended to the part", true},
+        {"a 200 to the range is written again from the start", false},
+    };
+    const std::string part = storage + MyAssetsManager::kApkName + MyAssetsManager::kPartSuffix;
+    const std::string record = storage + MyAssetsManager::kApkName + MyAssetsManager::kRecordSuffix;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+        std::string path = std::string("/") + (c.honourRange ? "honoured" : "ignored") + ".apk";
+        HttpTestServer::Route r = zipRoute();
+        r.cutAfter = cut;
+        r.faultyRequests = 1;
+        r.honourRange = c.honourRange;
+        http.serve(path, r);
+
+        spy = Spy();
+        MyAssetsManager* first = manager(http.url(path), md5);
+        first->updateType = 2;
+        ASSERT_TRUE(run(first));
+        ASSERT_EQ(spy.errors, std::vector<int>{MyAssetsManager::ERROR_DOWNLOAD});
+        ASSERT_EQ(fs::file_size(part), static_cast<uintmax_t>(cut));
+
+        spy = Spy();
+        MyAssetsManager* again = manager(http.url(path), md5);
+        again->updateType = 2;
+        again->update();
+        ASSERT_TRUE(support::pumpUntil([] { return MyAssetsManager::activeDownloads() == 0; }, 15000));
+        EXPECT_EQ(http.requests().back().header("range"), "bytes=" + std::to_string(cut) + "-");
+        EXPECT_TRUE(spy.errors.empty());
+        std::string onDisk = readAll(storage + MyAssetsManager::kApkName);
+        EXPECT_EQ(onDisk.size(), package.size());
+        EXPECT_TRUE(onDisk == package) << "the package, each byte once, in order";
+        EXPECT_FALSE(fs::exists(part));
+        EXPECT_FALSE(fs::exists(record));
+    }
+}
+
+TEST_F(HotUpdate, AResumeAnsweredOtherwiseDeletesThePartAndTheNextUpdateStartsOver) {
+    const int64_t cut = static_cast<int64_t>(package.size()) * 40 / 100;
+    std::string damagedTail = package;
+    damagedTail[static_cast<size_t>(cut) + 10] ^= 0x5a;
+    std::string damagedHead = package;
+    damagedHead[10] ^= 0x5a;
+    auto answer = [&](int status, bool honourRange, const std::string& body) {
+        HttpTestServer::Route r = zipRoute();
+        r.status = status;
+        r.honourRange = honourRange;
+        r.body = body;
+        return r;
+    };
+    struct Case {
+        const char* name;
+        HttpTestServer::Route resume;  // what the server answers to the range
+    } cases[] = {
+        {"500", answer(500, true, package)},
+        {"404", answer(404, true, package)},
+        {"a 206 not from the cut", answer(206, false, package)},
+        {"416: the server has less than the part", answer(200, true, package.substr(0, static_cast<size_t>(cut) / 2))},
+        {"a 206 whose rest does not match the md5", answer(200, true, damagedTail)},
+        {"a 200 that does not match the md5", answer(200, false, damagedHead)},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string path = "/otherwise" + std::to_string(i) + ".zip";
+        HttpTestServer::Route r = zipRoute();
+        r.cutAfter = cut;
+        r.faultyRequests = 1;
+        http.serve(path, r);
+        spy = Spy();
+        ASSERT_TRUE(run(manager(http.url(path), md5)));
+        ASSERT_EQ(fs::file_size(storage + "velmora_update.zip.part"), static_cast<uintmax_t>(cut));
+
+        http.serve(path, c.resume);
+        spy = Spy();
+        ASSERT_TRUE(run(manager(http.url(path), md5)));
+        EXPECT_EQ(http.requests().back().header("range"), "bytes=" + std::to_string(cut) + "-");
+        EXPECT_EQ(spy.errors, std::vector<int>{MyAssetsManager::ERROR_DOWNLOAD});
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+
+        http.serve(path, zipRoute());
+        spy = Spy();
+        ASSERT_TRUE(run(manager(http.url(path), md5)));
+        EXPECT_EQ(http.requests().back().header("range"), "") << "nothing kept to resume from";
+        EXPECT_EQ(spy.successes, 1);
         EXPECT_TRUE(leftovers().empty()) << leftovers().front();
     }
 }

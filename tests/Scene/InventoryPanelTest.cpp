@@ -2,10 +2,12 @@
 // rules, and a grid update arriving while it is open.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../Net/MapBattleFixture.h"
+#include "PanelElements.h"
 #include "Net/velmora_item.h"
 #include "Scene/GameSceneUILayer.h"
 #include "Scene/PackageLayer.h"
@@ -20,7 +22,11 @@
 #include "eng/Sprite.h"
 #include "eng/TableView.h"
 #include "eng/TableViewCell.h"
+#include "gui/FontStyle.h"
+#include "gui/QNButton.h"
 #include "gui/QNLableTTF.h"
+#include "gui/RichText.h"
+#include "support/ShownTexts.h"
 #include "Util/VisibleRect.h"
 
 using namespace mapfixture;
@@ -101,6 +107,134 @@ TEST_F(InventoryPanel, BagTableIsSixtyCellsInFourColumnsAtItsPlace) {
     }
 }
 
+TEST_F(InventoryPanel, TheElementsStandWhereTheLayoutPutsThem) {
+    PackageLayer* p = open(kOpenBag);
+    ASSERT_NE(p, nullptr);
+    const eng::Vec2 m = M(), centre(0.5f, 0.5f), corner(0, 0);
+    auto at = [&](float dx, float dy) { return eng::Vec2(m.x + dx, m.y + dy); };
+    using panelelements::kInMenu;
+    panelelements::expectElements(p, {
+        {"frame", "gui/frame_1.png", m, {705, 430}, centre, 0},
+        {"title bar", "gui/title_blue.png", at(0, 235), {765, 0}, centre, 1},
+        {"close", "gui/btn_close.png", at(332, 235), {}, centre, kInMenu},
+        {"left frame", "gui/frame_2.png", at(-340, -203), {330, 400}, corner, 1},
+        {"role backdrop", "gui/bg_role.png", at(-172, -25), {}, centre, 1},
+        {"right frame", "gui/frame_2.png", at(-1, -143), {340, 339}, corner, 1},
+        {"coin", "gui/gold_coin.png", at(30, -123), {}, eng::Vec2(0.5f, 0), 2},
+        {"money box", "gui/bg_slot.png", at(48, -121), {230, 27}, corner, 2},
+        {"open the mall", "gui/nbtn_blue.png", at(98, -180), {}, centre, kInMenu},
+        {"sort", "gui/nbtn_blue.png", at(248, -180), {}, centre, kInMenu},
+    });
+    eng::Node* menu = p->getChildByTag(2000);
+    ASSERT_NE(dynamic_cast<eng::Menu*>(menu), nullptr);
+    EXPECT_EQ(menu->getLocalZOrder(), 4);
+    EXPECT_EQ(menu->getPosition(), eng::Vec2(0, 0));
+    // The two bag buttons' captions in the panel's button style.
+    FontStyle button(18, FontStyle::FONT_HEI, eng::Color3B(252, 213, 98));
+    button.strokeSize = 1;
+    button.strokeColor = eng::Color3B(0, 0, 0);
+    struct Caption {
+        float dx;
+        std::string text;
+    } captions[] = {{98, "打开商城"}, {248, "整理"}};
+    for (const Caption& k : captions) {
+        SCOPED_TRACE(k.text);
+        QNButton* found = nullptr;
+        for (eng::Node* b : menu->getChildren())
+            if (b->getPosition() == at(k.dx, -180)) found = dynamic_cast<QNButton*>(b);
+        ASSERT_NE(found, nullptr);
+        ASSERT_NE(found->getCaption(), nullptr);
+        int len = 0;
+        char* markup = RichText::wrapFontStyle(k.text.c_str(), static_cast<int>(k.text.size()), button, &len);
+        ASSERT_NE(markup, nullptr);
+        EXPECT_EQ(found->getCaption()->getMarkup(), std::string(markup, static_cast<size_t>(len)));
+        std::free(markup);
+    }
+    // The money: a label from (68, -119), over its box.
+    QNLableTTF* money = nullptr;
+    for (eng::Node* c : p->getChildren())
+        if (auto* l = dynamic_cast<QNLableTTF*>(c)) money = l;
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->getPosition(), at(68, -119));
+    EXPECT_EQ(money->getAnchorPoint(), corner);
+    EXPECT_EQ(money->getLocalZOrder(), 3);
+    EXPECT_EQ(money->getFontName(), "FZHei-B01S");
+    EXPECT_FLOAT_EQ(money->getFontSize(), 20);
+    eng::TableView* t = p->getBagTable();
+    EXPECT_EQ(t->getAnchorPoint(), corner);
+    EXPECT_EQ(t->getLocalZOrder(), 2);
+    EXPECT_EQ(p->cellSize(t), eng::Size(79.5f, 66));
+    // Each empty slot: its frame at z 2 and its label picture at z 3.
+    const char* labels[] = {"gui/str_qita.png",   "gui/str_qita.png",    "gui/str_qita.png",    "gui/str_toukui.png",
+                            "gui/str_yifu.png",   "gui/str_shouzuo.png", "gui/str_wuqi.png",    "gui/str_guazhui.png",
+                            "gui/str_yvpei.png",  "gui/str_shouzuo.png", "gui/str_xiezi.png"};
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        eng::Node* frame = p->getChildByTag(1100 + i);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(panelelements::endsWith(panelelements::pictureOf(frame), "gui/cell_bule3.png"));
+        EXPECT_EQ(frame->getLocalZOrder(), 2);
+        EXPECT_EQ(frame->getAnchorPoint(), centre);
+        eng::Node* label = p->getChildByTag(1200 + i);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(panelelements::endsWith(panelelements::pictureOf(label), labels[i])) << panelelements::pictureOf(label);
+        EXPECT_EQ(label->getLocalZOrder(), 3);
+        EXPECT_EQ(label->getAnchorPoint(), centre);
+    }
+    // A bag cell's three children, centred in the cell.
+    eng::TableViewCell* k = cell(p, 0);
+    ASSERT_NE(k, nullptr);
+    struct Child {
+        int tag;
+        const char* picture;  // "": not checked
+        int z;
+    } children[] = {{100, "gui/cell_bule3.png", 0}, {101, "", 0}, {102, "gui/lock.png", 1}};
+    for (const Child& c : children) {
+        SCOPED_TRACE(c.tag);
+        eng::Node* n = k->getChildByTag(c.tag);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->getPosition(), eng::Vec2(79.5f / 2, 33));
+        EXPECT_EQ(n->getAnchorPoint(), centre);
+        EXPECT_EQ(n->getLocalZOrder(), c.z);
+        if (*c.picture) {
+            EXPECT_TRUE(panelelements::endsWith(panelelements::pictureOf(n), c.picture)) << panelelements::pictureOf(n);
+        }
+    }
+    EXPECT_EQ(k->getChildByTag(100)->getContentSize(), eng::Size(60, 60));
+}
+
+TEST_F(InventoryPanel, EachUseHasItsTitleInTheWindowTitleStyle) {
+    FontStyle style(34, FontStyle::FONT_LISHU, eng::Color3B(219, 206, 147));
+    style.strokeSize = 1;
+    style.strokeColor = eng::Color3B(0, 0, 0);
+    struct Case {
+        PackageLayer::PackageType use;
+        std::string title;
+    } cases[] = {{PackageLayer::PACKAGE_BAG, "包裹"},          {PackageLayer::PACKAGE_DEPOSIT, "存入钱庄"},
+                 {PackageLayer::PACKAGE_SHOW_IN_CHAT, "聊天展示"}, {PackageLayer::PACKAGE_USE_IN_PK, "使用物品"},
+                 {PackageLayer::PACKAGE_FEED_PET, "宠物喂养"},     {PackageLayer::PACKAGE_SELL_TO_SYSTEM, "回收物品"},
+                 {PackageLayer::PACKAGE_ADD_TO_MY_SHOP, "商品上架"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        PackageLayer* p = PackageLayer::create(c.use);
+        ASSERT_NE(p, nullptr);
+        scene->getScene()->addChild(p, 0);
+        RichText* title = nullptr;
+        for (eng::Node* n : p->getChildren())
+            if (auto* r = dynamic_cast<RichText*>(n)) title = r;
+        ASSERT_NE(title, nullptr);
+        int len = 0;
+        char* markup = RichText::wrapFontStyle(c.title.c_str(), static_cast<int>(c.title.size()), style, &len);
+        ASSERT_NE(markup, nullptr);
+        EXPECT_EQ(title->getMarkup(), std::string(markup, static_cast<size_t>(len)));
+        std::free(markup);
+        EXPECT_EQ(title->getPosition(), eng::Vec2(M().x, M().y + 235));
+        EXPECT_EQ(title->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+        EXPECT_EQ(title->getLocalZOrder(), 2);
+        p->removeFromParent();
+    }
+}
+
 TEST_F(InventoryPanel, SlotsShowTheirLabelUntilAnItemArrivesThenAButtonAtTheSamePlace) {
     PackageLayer* p = open(kOpenBag);
     ASSERT_NE(p, nullptr);
@@ -137,6 +271,17 @@ TEST_F(InventoryPanel, SlotsShowTheirLabelUntilAnItemArrivesThenAButtonAtTheSame
     ASSERT_NE(k, nullptr);
     EXPECT_TRUE(k->getChildByTag(101)->isVisible());
     EXPECT_FALSE(k->getChildByTag(102)->isVisible());
+    // Slot 4 emptied and slot 6 changed by the next list: each slot holds one thing at a time.
+    parse(0x1402, grids({grid(4, 1, 0, 5), grid(6, 3, 0, 9)}));
+    eng::headless::step();
+    EXPECT_EQ(menu->getChildByTag(1004), nullptr) << "an emptied slot loses its button";
+    EXPECT_NE(p->getChildByTag(1204), nullptr) << "and shows its label again";
+    int buttons = 0, frames = 0;
+    for (eng::Node* c : menu->getChildren()) buttons += c->getTag() == 1006;
+    for (eng::Node* c : p->getChildren()) frames += c->getTag() == 1106;
+    EXPECT_EQ(buttons, 1) << "one button for slot 6";
+    EXPECT_EQ(frames, 1) << "one frame for slot 6";
+    EXPECT_EQ(menu->getChildByTag(1006)->getColor(), eng::Color3B(255, 255, 255)) << "now usable";
 }
 
 TEST_F(InventoryPanel, GreyAndLockFollowTheUseAndTheFlags) {
@@ -166,6 +311,7 @@ TEST_F(InventoryPanel, GreyAndLockFollowTheUseAndTheFlags) {
         EXPECT_EQ(item->isVisible(), c.item);
         if (c.item) {
             EXPECT_EQ(item->getColor(), c.grey ? eng::Color3B(128, 128, 128) : eng::Color3B(255, 255, 255));
+            EXPECT_FLOAT_EQ(item->getScale(), 0.8f);
         }
         EXPECT_EQ(k->getChildByTag(102)->isVisible(), c.lock);
         EXPECT_FLOAT_EQ(k->getChildByTag(102)->getScale(), 0.5f);
@@ -222,6 +368,9 @@ TEST_F(InventoryPanel, GridUpdateWhileOpenRefreshesCellsButNotMoney) {
     parse(0x1402, grids({grid(105, 3, 0, 12)}));
     EXPECT_TRUE(cell(p, 5)->getChildByTag(101)->isVisible());
     EXPECT_EQ(money->getString(), "4000000000");
+    // An icon number without a frame leaves the cell without a picture, not with the last one.
+    parse(0x1402, grids({grid(105, 3, 0, 9999)}));
+    EXPECT_FALSE(cell(p, 5)->getChildByTag(101)->isVisible());
 }
 
 TEST_F(InventoryPanel, OpeningASecondPanelLeavesOnlyTheNewOne) {

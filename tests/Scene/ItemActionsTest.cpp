@@ -15,6 +15,7 @@
 #include "Tlv/Tlv_sendData.h"
 #include "Util/velmora_mem.h"
 #include "Util/VisibleRect.h"
+#include "support/ShownTexts.h"
 
 using namespace itempanels;
 using Type = PackageLayer::PackageType;
@@ -54,6 +55,23 @@ protected:
     void TearDown() override {
         velmora_setRootNode(nullptr);
         ItemPanelHarness::TearDown();
+    }
+    // Another window on the scene under id 1: answering a box or input window the popup
+    // opened closes that box only (the top popup), never this one.
+    eng::Node* otherWindow() {
+        eng::Node* other = eng::Node::create();
+        running()->addChild(other, 0, 1);
+        return other;
+    }
+    static void expectShows(const std::string& shown, std::initializer_list<const char*> texts) {
+        for (const char* t : texts) EXPECT_TRUE(testsupport::shows(shown, t)) << t << " in " << shown;
+    }
+    // The text, OK caption and Cancel caption of a box or input window.
+    static void expectWindow(eng::Node* window, const char* text, const char* ok, const char* cancel) {
+        ASSERT_NE(window, nullptr);
+        expectShows(testsupport::labelTextUnder(window), {text});
+        expectShows(testsupport::labelTextUnder(named(window, "ok")), {ok});
+        expectShows(testsupport::labelTextUnder(named(window, "cancel")), {cancel});
     }
     std::string listing(int price, int count) const {
         return sent(0x220D, WireBytes().i32(price).i32(count).i32(kRoleId).i32(0).i32(0).i32(0).i32(100));
@@ -99,15 +117,18 @@ TEST_F(ItemActions, UseSendsAndClosesAnUnusableItemStaysPut) {
 
 TEST_F(ItemActions, DropAsksFirstOkSendsAndClosesCancelSendsNothing) {
     ASSERT_NE(openOn(Type::PACKAGE_BAG, 3, 0, 1), nullptr);
+    eng::Node* other = otherWindow();
     size_t before = peer.frames().size();
     press("丢弃");
     ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
+    expectWindow(Tlv_msgbox::curMsgbox, "您确定要丢弃此物品么?", "确定", "取消");
     EXPECT_EQ(framesSettled(), before) << "nothing before the answer";
     confirm(false);
     EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
     EXPECT_EQ(framesSettled(), before);
     ASSERT_NE(popup(), nullptr) << "cancel leaves the popup";
     ASSERT_NE(PackageLayer::getInstance(), nullptr) << "and the panel";
+    EXPECT_EQ(running()->getChildByTag(1), other) << "and the other window";
 
     press("丢弃");
     confirm(true);
@@ -116,16 +137,23 @@ TEST_F(ItemActions, DropAsksFirstOkSendsAndClosesCancelSendsNothing) {
     EXPECT_EQ(f[0], sent(0x143F, ids(100)));
     EXPECT_EQ(popup(), nullptr) << "the box's script closed the popup";
     EXPECT_NE(PackageLayer::getInstance(), nullptr);
+    EXPECT_EQ(running()->getChildByTag(1), other);
+    other->removeFromParent();
 }
 
 TEST_F(ItemActions, RecycleAsksFirstAndSendsOnOk) {
     ASSERT_NE(openOn(Type::PACKAGE_SELL_TO_SYSTEM, 3, 0x04, 1), nullptr);
+    eng::Node* other = otherWindow();
     size_t before = peer.frames().size();
     press("回收");
     ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
+    expectWindow(Tlv_msgbox::curMsgbox, "您确定要回收此物品么?", "确定", "取消");
     confirm(false);
+    EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
     EXPECT_EQ(framesSettled(), before);
     ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(running()->getChildByTag(1), other) << "cancel closes the box only";
+    other->removeFromParent();
     press("回收");
     confirm(true);
     auto f = framesAfter(before, 1);
@@ -142,10 +170,12 @@ TEST_F(ItemActions, DepositSendsOneAtOnceOrAsksForTheNumber) {
         bool asks;
         std::string quantity;
         bool popupStays;
+        bool keyByKey = false;
     } cases[] = {
         {"count 0 sends \"1\" at once", 0, "", false, "1", false},
         {"count 1 sends \"1\" at once", 1, "", false, "1", false},
         {"count 5 asks, \"3\" is sent", 5, "3", true, "3", true},
+        {"count 2 asks; typing stops at 2 characters", 2, "123", true, "12", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,8 +185,9 @@ TEST_F(ItemActions, DepositSendsOneAtOnceOrAsksForTheNumber) {
         press("存入");
         if (c.asks) {
             ASSERT_NE(inputWindow(), nullptr);
+            expectWindow(inputWindow(), "请输入要存入的数量!", "存入", "取消");
             EXPECT_EQ(framesSettled(), before);
-            answer(c.typed);
+            answer(c.typed, true, c.keyByKey);
         }
         auto f = framesAfter(before, 1);
         ASSERT_EQ(f.size(), 1u);
@@ -192,10 +223,12 @@ TEST_F(ItemActions, ListingSendsSevenIntegersAfterThePriceAndCountWindows) {
         std::vector<std::string> typed;  // price, then count
         int sentCount;
         bool popupStays;
+        bool keyByKey = false;
     } cases[] = {
         {"count 1: the price only, the popup stays", 1, {"350"}, 1, true},
         {"count 3: price then count, the popup closes", 3, {"350", "2"}, 2, false},
         {"count 3: all of it", 3, {"2147483647", "3"}, 3, false},
+        {"typed key by key: ten price digits go in, the count stops at 2", 150, {"2147483647", "123"}, 12, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,10 +236,12 @@ TEST_F(ItemActions, ListingSendsSevenIntegersAfterThePriceAndCountWindows) {
         ASSERT_NE(openOn(Type::PACKAGE_ADD_TO_MY_SHOP, 3, 0x04, c.count), nullptr);
         const size_t before = peer.frames().size();
         press("上架");
-        for (const std::string& t : c.typed) {
+        const char* prompts[] = {"请输入出售的价格!", "请输入要出售的数量!"};
+        for (size_t i = 0; i < c.typed.size(); ++i) {
             ASSERT_NE(inputWindow(), nullptr);
+            expectWindow(inputWindow(), prompts[i], "确定", "取消");
             EXPECT_EQ(framesSettled(), before) << "nothing is sent between the windows";
-            answer(t);
+            answer(c.typed[i], true, c.keyByKey);
         }
         auto f = framesAfter(before, 1);
         ASSERT_EQ(f.size(), 1u);
@@ -231,20 +266,23 @@ TEST_F(ItemActions, ListingRefusesWhatIsNotAPriceOrACountItHolds) {
         const char* name;
         std::vector<std::string> typed;
         bool countWindowLeft;  // refused at the count: the popup stays
+        int held = 3;
     } cases[] = {
         {"empty price", {""}, false},
         {"price 0", {"0"}, false},
         {"price with a letter", {"12a"}, false},
         {"price past 32 bits", {"2147483648"}, false},
         {"price with a sign", {"-5"}, false},
+        {"price of 20 digits, 350 past 2^64", {"18446744073709551966"}, false},
         {"count 0", {"10", "0"}, true},
         {"count above what the grid holds", {"10", "4"}, true},
         {"count not a number", {"10", "x"}, true},
+        {"count above 99 of a grid holding more", {"10", "100"}, true, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PackageLayer::freePackageGrids();
-        ASSERT_NE(openOn(Type::PACKAGE_ADD_TO_MY_SHOP, 3, 0x04, 3), nullptr);
+        ASSERT_NE(openOn(Type::PACKAGE_ADD_TO_MY_SHOP, 3, 0x04, c.held), nullptr);
         const size_t before = peer.frames().size();
         press("上架");
         for (const std::string& t : c.typed) answer(t);
@@ -253,6 +291,36 @@ TEST_F(ItemActions, ListingRefusesWhatIsNotAPriceOrACountItHolds) {
         EXPECT_NE(popup(), nullptr);
         PackageGridInfoLayer::close();
         if (PackageLayer* p = PackageLayer::getInstance()) p->removeFromParent();
+    }
+}
+
+TEST_F(ItemActions, AListingWhoseGridIsEmptiedBetweenTheWindowsSendsNothing) {
+    struct Case {
+        const char* name;
+        int count;
+        std::vector<std::string> beforeEmptying;  // answered while the grid still holds the item
+        std::string afterEmptying;
+    } cases[] = {
+        {"one piece, emptied under the price window", 1, {}, "350"},
+        {"three pieces, emptied under the price window", 3, {}, "350"},
+        {"three pieces, emptied under the count window", 3, {"350"}, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        merge({grid(100, 3, 0x04, 7, c.count)});
+        PackageLayer* p = openUse(Type::PACKAGE_ADD_TO_MY_SHOP);
+        ASSERT_NE(p, nullptr);
+        tapCell(p, 0);
+        const size_t before = peer.frames().size();
+        press("上架");
+        for (const std::string& t : c.beforeEmptying) answer(t);
+        ASSERT_NE(inputWindow(), nullptr);
+        merge({grid(100, 1)});
+        EXPECT_EQ(popup(), nullptr) << "the emptied grid's popup closed";
+        answer(c.afterEmptying);
+        EXPECT_EQ(inputWindow(), nullptr) << "no further window";
+        EXPECT_EQ(framesSettled(), before);
+        p->removeFromParent();
     }
 }
 
@@ -371,6 +439,9 @@ TEST_F(ItemActions, AGridUpdateBetweenOpeningAndPressingActsOnTheNewRecord) {
     size_t before = peer.frames().size();
     press("使用");
     EXPECT_EQ(framesSettled(), before);
+    EXPECT_NE(popup(), nullptr);
+    press("丢弃");
+    EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr) << "an unusable item is not dropped";
     EXPECT_NE(popup(), nullptr);
     // And usable again: it sends.
     merge({grid(100, 3, 0, 9, 1, "again")});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ItemPanelsFixture.h"
+#include "PanelElements.h"
 #include "Util/VisibleRect.h"
 #include "gui/QNRichTextScrollView.h"
 #include "gui/RichText.h"
@@ -96,6 +97,28 @@ TEST_F(ItemPopup, ButtonsFollowThePlaceTheUseAndTheFlags) {
     }
 }
 
+TEST_F(ItemPopup, ThePopupIsA320SquareOnAHalfSeenFrame) {
+    merge({grid(100, 3)});
+    PackageLayer* p = openUse(Type::PACKAGE_BAG);
+    ASSERT_NE(p, nullptr);
+    tapCell(p, 0);
+    PackageGridInfoLayer* info = popup();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getContentSize(), eng::Size(320, 320));
+    panelelements::expectElements(info, {{"frame", "gui/frame_9.png", {0, 0}, {320, 320}, {0, 0}, -10}});
+    for (eng::Node* c : info->getChildren()) {
+        if (panelelements::endsWith(panelelements::pictureOf(c), "gui/frame_9.png")) {
+            EXPECT_EQ(c->getOpacity(), 200);
+        }
+    }
+    for (const Button& b : buttonsOf(info)) {
+        SCOPED_TRACE(b.caption);
+        eng::Node* n = named(info, b.caption);
+        EXPECT_TRUE(panelelements::endsWith(panelelements::pictureOf(n), "gui/nbtn_blue.png"));
+    }
+    EXPECT_EQ(buttonsOf(info).size(), 2u);
+}
+
 TEST_F(ItemPopup, AnEmptyGridOrAMissingRecordOpensNothingAndNoInfoMeansNoText) {
     merge({grid(100, 1, 0), grid(3, 1, 0), grid(101, 3, 0, 7, 1, "")});
     PackageLayer* p = openUse(Type::PACKAGE_BAG);
@@ -174,6 +197,13 @@ TEST_F(ItemPopup, ACellsPopupStandsAtTheCellAsShownAfterScrolling) {
         EXPECT_NEAR(popup()->getPositionY(), c.expected.y, 0.01);
         PackageGridInfoLayer::close();
     }
+    // An equipment button's popup starts from the button's own place: slot 0 stands at
+    // M + (-250, 149) = (230, 419), one step down gives (230, 99).
+    merge({grid(0, 3)});
+    tapSlot(p, 0);
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(popup()->getGridId(), 0);
+    EXPECT_EQ(popup()->getPosition(), eng::Vec2(230, 99));
 }
 
 TEST_F(ItemPopup, ATouchOutsideOnlyRemovesThePopupAndTheNextOneOpensTheOther) {

@@ -20,9 +20,13 @@
 #include "Scene/MinimapScene.h"
 #include "Util/VisibleRect.h"
 #include "eng/FileUtils.h"
+#include "eng/LayerColor.h"
+#include "eng/Menu.h"
+#include "eng/Scale9Sprite.h"
 #include "eng/Renderer.h"
 #include "eng/ScrollView.h"
 #include "eng/Sprite.h"
+#include "eng/Texture2D.h"
 #include "gui/MarkupBuilder.h"
 #include "gui/QNButton.h"
 #include "gui/QNLableTTF.h"
@@ -320,6 +324,66 @@ TEST_F(MinimapWindow, TheWindowHoldsFrameTitleButtonsAndTwoViewsAroundTheCentre)
     EXPECT_TRUE(quadsOf("gameui/worldmap.jpg").empty());
 }
 
+TEST_F(MinimapWindow, TheWindowsAndTheMinimapsElementsStandInTheirLayers) {
+    enter9001();
+    addNpc(5, 560, 600, "老者")->npcKind = 0;
+    eng::headless::step();
+    ASSERT_NE(open(), nullptr);
+    // The window's children in the order added, with their z: dimmer, frame, title bar,
+    // title, menu, then the two views.
+    struct Layer {
+        const char* what;
+        bool (*is)(const eng::Node*);
+        int z;
+    } layers[] = {
+        {"dimmer", [](const eng::Node* n) { return dynamic_cast<const eng::LayerColor*>(n) != nullptr; }, -3},
+        {"frame", [](const eng::Node* n) { return dynamic_cast<const eng::Scale9Sprite*>(n) != nullptr; }, -3},
+        {"title bar", [](const eng::Node* n) { return dynamic_cast<const eng::Scale9Sprite*>(n) != nullptr; }, -2},
+        {"title", [](const eng::Node* n) { return dynamic_cast<const QNLableTTF*>(n) != nullptr; }, 0},
+        {"menu", [](const eng::Node* n) { return dynamic_cast<const eng::Menu*>(n) != nullptr; }, 0},
+        {"minimap view", [](const eng::Node* n) { return dynamic_cast<const eng::ScrollView*>(n) != nullptr; }, 0},
+        {"world view", [](const eng::Node* n) { return dynamic_cast<const eng::ScrollView*>(n) != nullptr; }, 0},
+    };
+    const auto& children = window->getChildren();
+    ASSERT_EQ(children.size(), std::size(layers));
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(layers[i].what);
+        EXPECT_TRUE(layers[i].is(children[i]));
+        EXPECT_EQ(children[i]->getLocalZOrder(), layers[i].z);
+    }
+    EXPECT_EQ(children[5], window->getMinimapView());
+    EXPECT_EQ(children[6], window->getWorldView());
+    EXPECT_EQ(children[4]->getPosition(), eng::Vec2(0, 0)) << "the menu";
+    auto* title = dynamic_cast<QNLableTTF*>(children[3]);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getString(), "test map");
+    EXPECT_EQ(title->getFontName(), "FZHei-B01S");
+    EXPECT_FLOAT_EQ(title->getFontSize(), 30);
+    // In the minimap: the NPC marker at 0.5 and z 0, the own marker at z 1 over it, place
+    // names in FZHei-B01S at 20.
+    int npcMarkers = 0;
+    for (eng::Node* child : minimap()->getChildren()) {
+        auto* sprite = dynamic_cast<eng::Sprite*>(child);
+        if (!sprite || !sprite->getTexture()) continue;
+        const std::string& path = sprite->getTexture()->getPath();
+        if (path.find("gui/minimap_npc.png") != std::string::npos) {
+            ++npcMarkers;
+            EXPECT_EQ(child->getLocalZOrder(), 0);
+            EXPECT_FLOAT_EQ(child->getScale(), 0.5f);
+            EXPECT_EQ(child->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+        }
+    }
+    EXPECT_EQ(npcMarkers, 1);
+    ASSERT_NE(minimap()->getOwnMarker(), nullptr);
+    EXPECT_EQ(minimap()->getOwnMarker()->getLocalZOrder(), 1);
+    EXPECT_EQ(minimap()->getOwnMarker()->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    for (eng::Node* child : minimap()->getChildren()) {
+        if (auto* name = dynamic_cast<RichText*>(child)) {
+            EXPECT_EQ(name->getAnchorPoint(), eng::Vec2(0, 0.5f));
+        }
+    }
+}
+
 // ---- markers and place names -----------------------------------------------------------------------
 
 TEST_F(MinimapWindow, NpcsShownOnMinimapsGetAMarkerAndTheirNamePlayersAndOthersNone) {
@@ -420,6 +484,9 @@ TEST_F(MinimapWindow, PlaceNamesStandAtTheirHintsInTheirColoursAndEmptyHintsGive
             << c.text;
         EXPECT_EQ(label->getColor(), eng::Color3B(c.r, c.g, c.b)) << c.text;
         EXPECT_EQ(label->getAnchorPoint(), eng::Vec2(0.5f, 0.5f)) << c.text;
+        auto* l = dynamic_cast<QNLableTTF*>(label);
+        EXPECT_EQ(l->getFontName(), "FZHei-B01S") << c.text;
+        EXPECT_FLOAT_EQ(l->getFontSize(), 20) << c.text;
     }
     // The one in view is drawn in its colour; scrolled-out ones are clipped.
     const eng::DrawRecord* north = textOf("北门");

@@ -25,27 +25,6 @@
 namespace {
 using namespace social;
 
-struct Details {
-    std::vector<std::string> texts;  // the nine, in wire order
-    int32_t friends = 0;
-    std::vector<std::string> scripts;  // one entry each
-};
-std::string detailsBody(const Details& d) {
-    WireBytes w;
-    w.u16(1).i32(2).i32(d.friends).u16(3);
-    for (const std::string& t : d.texts) w.str16(t);
-    w.u16(static_cast<int>(d.scripts.size()));
-    for (const std::string& s : d.scripts) w.u16(7).i32(8).str16(s);
-    return w.str();
-}
-Details player(const std::string& tag, std::vector<std::string> scripts = {}) {
-    Details d;
-    for (const char* field : {"等级", "编号", "三", "门派", "帮派", "师父", "配偶", "称号", "心情"})
-        d.texts.push_back(tag + field);
-    d.friends = 12;
-    d.scripts = std::move(scripts);
-    return d;
-}
 // A script: an empty buffer, one int, sent as the code.
 std::string sendScript(int code, int value) {
     TlvPacker p;

@@ -366,8 +366,8 @@ TEST_F(VoiceRecording, OnlyAClipRecordedNowAndWithinTheCapGoesOut) {
         {"a clip", true, "clip", "", true},
         {"nothing recorded over a stale clip", false, "", "old clip", false},
         {"an empty clip", true, "", "", false},
-        {"at the cap", true, std::string(VoiceRecorder::kClipCap, 'v'), "", true},
-        {"one byte over it", true, std::string(VoiceRecorder::kClipCap + 1, 'v'), "", false},
+        {"at the cap", true, std::string(500000, 'v'), "", true},
+        {"one byte over it", true, std::string(500001, 'v'), "", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

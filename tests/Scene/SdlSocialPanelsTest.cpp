@@ -18,6 +18,7 @@
 #include "Scene/ChatPanel.h"
 #include "Scene/EmotionLayer.h"
 #include "Scene/ContactItem.h"
+#include "Scene/FriendInfoLayer.h"
 #include "Scene/FriendLayer.h"
 #include "Scene/MsgLayer.h"
 #include "Net/velmora_friend.h"
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override {
         if (FriendLayer::getInstance()) FriendLayer::getInstance()->removeFromParent();
+        if (FriendInfoLayer::getInstance()) FriendInfoLayer::getInstance()->removeFromParent();
         if (MsgLayer::getInstance()) MsgLayer::getInstance()->removeFromParent();
         velmora_friend_deinit();
         if (ChatLayer::getInstance()) ChatLayer::getInstance()->removeFromParent();
@@ -269,4 +271,54 @@ TEST_F(SdlSocialPanels, ThePrivateWindowOpensFromTheFriendsMenuWithAReceivedLine
     EXPECT_GT(litPixels(px, secondLine, viewBg), 150);
     SDL_Rect empty = pixelsOf({c.x - 148, c.y - 100 + 4}, 200, 80);
     EXPECT_LT(litPixels(px, empty, viewBg), 20) << "nothing below the two lines";
+}
+
+TEST_F(SdlSocialPanels, TheDetailsPanelOpensFromTheFriendsMenuWithItsSlotsAndValues) {
+    enterMap();
+    friendList({{1, kFriendOnline, "青云客", "今天也在线"}});
+    serverRunsLocalFunction(0x10001);
+    FriendLayer* p = FriendLayer::getInstance();
+    ASSERT_NE(p, nullptr);
+    backend_->frame(1 / 60.f);
+    click(p->getTable()->cellAtIndex(0)->convertToWorldSpace({140, 32}));
+    backend_->frame(1 / 60.f);
+    auto* menu = dynamic_cast<QNMenu*>(p->getChildByTag(FriendLayer::kMenuTag));
+    ASSERT_NE(menu, nullptr) << "a click on the row opens the contact menu";
+    click(menu->getTable()->cellAtIndex(1)->convertToWorldSpace({50, 20}));
+    backend_->frame(1 / 60.f);
+    EXPECT_EQ(FriendLayer::getInstance(), nullptr) << "查看详情 closes the friends panel";
+    // The server's answer to the details request.
+    const std::string answer = social::detailsBody(social::player("青"));
+    velmora_msgParse(0x151A, answer.data(), static_cast<long>(answer.size()));
+    for (int i = 0; i < 3; ++i) backend_->frame(1 / 60.f);
+    ASSERT_NE(FriendInfoLayer::getInstance(), nullptr);
+    ASSERT_TRUE(backend_->saveScreenshot(shot("details.png")));
+    eng::SdlBackend::Pixels px = backend_->readPixels();
+
+    const eng::Vec2 m = VisibleRect::center();
+    SDL_Rect frame = pixelsOf({m.x - 200, m.y - 225}, 400, 450);
+    Rgb frameColour = at(px, frame.x + 4, frame.y + frame.h / 2), map = at(px, frame.x - 30, frame.y + frame.h / 2);
+    EXPECT_GT(std::abs(frameColour.r - map.r) + std::abs(frameColour.g - map.g) + std::abs(frameColour.b - map.b), 30)
+        << "the frame";
+    // The eleven slots, each on its own picture (60 x 60) unlike the frame around it: its
+    // middle and four points 22 from it, left, right, above and below.
+    const eng::Vec2 slots[] = {{-130, -20}, {-130, 30}, {-130, 80}, {-130, 130}, {-130, 180}, {130, -20},
+                               {130, 30},   {130, 80},  {130, 130}, {130, 180},  {0, 180}};
+    for (const eng::Vec2& s : slots)
+        for (const eng::Vec2& d : {eng::Vec2(0, 0), eng::Vec2(-22, 0), eng::Vec2(22, 0), eng::Vec2(0, 22), eng::Vec2(0, -22)}) {
+            SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y) + " + " + std::to_string(d.x) + "," +
+                         std::to_string(d.y));
+            SDL_Point c = pixelOf(m + s + d);
+            Rgb slot = at(px, c.x, c.y);
+            EXPECT_GT(std::abs(slot.r - frameColour.r) + std::abs(slot.g - frameColour.g) +
+                          std::abs(slot.b - frameColour.b), 30);
+        }
+    // Every caption and its value drawn where they stand.
+    const eng::Vec2 labels[] = {{-30, -30},   {30, -30},   {-30, -60},   {30, -60},   {-30, -90},  {30, -90},
+                                {-120, -120}, {-50, -120}, {50, -120},   {120, -120}, {-120, -150}, {-50, -150},
+                                {50, -150},   {120, -150}, {-120, -180}, {-50, -180}, {50, -180},  {120, -180}};
+    for (const eng::Vec2& l : labels) {
+        SCOPED_TRACE(std::to_string(l.x) + "," + std::to_string(l.y));
+        EXPECT_GT(litPixels(px, pixelsOf(m + l - eng::Vec2(10, 9), 20, 18), frameColour), 20);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "Common/GlobalData.h"
 #include "ItemPanelsFixture.h"
+#include "PanelElements.h"
 #include "Net/velmora_shop.h"
 #include "Scene/StoreLayer.h"
 #include "Util/VisibleRect.h"
@@ -16,6 +17,7 @@
 #include "gui/QNTableView.h"
 #include "gui/RichText.h"
 #include "support/FramePump.h"
+#include "support/ShownTexts.h"
 
 using namespace itempanels;
 
@@ -127,6 +129,75 @@ TEST_F(ShopPanel, OpensOnTabTwoWithTheTabsAndTheFirstItemsDetail) {
     tapItem(s, 3);
     EXPECT_EQ(s->getSelected(), 3);
     EXPECT_EQ(detail(s), "detail of 203");
+}
+
+TEST_F(ShopPanel, TheElementsStandWhereTheLayoutPutsThem) {
+    StoreLayer* s = openShop();
+    ASSERT_NE(s, nullptr);
+    const eng::Vec2 c = VisibleRect::center(), centre(0.5f, 0.5f), corner(0, 0);
+    using panelelements::kInMenu;
+    panelelements::expectElements(s, {
+        {"frame", "gui/frame_1.png", c, {600, 400}, centre, -1},
+        {"title bar", "gui/title_blue.png", {c.x, c.y + 220}, {620, 80}, centre, 0},
+        {"close", "gui/btn_close.png", {c.x + 280, c.y + 220}, {}, centre, kInMenu},
+        {"grid background", "gui/frame_1.png", {c.x - 290, c.y}, {580, 160}, corner, -1},
+        {"buy", "gui/nbtn_blue.png", {c.x + 240, c.y - 160}, {}, centre, kInMenu},
+        {"tab 1", "tabbg1.png", {c.x - 240, c.y + 176}, {80, 30}, centre, kInMenu},
+    });
+    const eng::Menu* menu = panelelements::menuOf(s);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getLocalZOrder(), 1);
+    ASSERT_NE(buyButton(s), nullptr);
+    EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(buyButton(s)), "购买")) << "the string table's \"buy\"";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(testsupport::shows(testsupport::labelTextUnder(menuItemTagged(s, i + 1)), "tab" + std::to_string(i + 1)));
+    }
+    QNTableView* t = s->getItemTable();
+    EXPECT_EQ(t->getAnchorPoint(), corner);
+    EXPECT_EQ(t->getLocalZOrder(), 0);
+    EXPECT_EQ(s->cellSize(t), eng::Size(116, 80));
+    EXPECT_EQ(s->getDetailView()->getLocalZOrder(), 0);
+    // The cell's four children: tag, where, z.
+    eng::TableViewCell* cell = t->cellAtIndex(0);
+    ASSERT_NE(cell, nullptr);
+    struct Child {
+        int tag;
+        eng::Vec2 at;
+        int z;
+    } children[] = {{100, {58, 40}, 0}, {200, {58, 40}, 1}, {301, {20, 20}, 2}, {302, {58, 20}, 2}};
+    for (const Child& k : children) {
+        SCOPED_TRACE(k.tag);
+        eng::Node* n = cell->getChildByTag(k.tag);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->getPosition(), k.at);
+        EXPECT_EQ(n->getAnchorPoint(), centre);
+        EXPECT_EQ(n->getLocalZOrder(), k.z);
+    }
+    for (int tag : {200, 302}) {
+        SCOPED_TRACE(tag);
+        auto* label = dynamic_cast<QNLableTTF*>(cell->getChildByTag(tag));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getFontName(), "FZHei-B01S");
+        EXPECT_FLOAT_EQ(label->getFontSize(), 20);
+    }
+    auto* icon = dynamic_cast<eng::Sprite*>(cell->getChildByTag(100));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->getSpriteFrame(), nullptr);
+    EXPECT_EQ(icon->getSpriteFrame()->getName(), "9.png") << "item 200's icon number 9";
+    // Prices print signed, as the server's 32-bit value.
+    parse(0x1C08, WireBytes().u16(0).u8(1).i32(8).u8(0).str8("Shop").i32(900).i32(6).u8(1).raw(shopItem(5, 3, -5)));
+    eng::TableViewCell* priced = t->cellAtIndex(0);
+    ASSERT_NE(priced, nullptr);
+    auto* price = dynamic_cast<QNLableTTF*>(priced->getChildByTag(302));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->getString(), "-5");
+    EXPECT_TRUE(priced->getChildByTag(100)->isVisible());
+    // An icon number without a frame leaves the cell without a picture, not with the last one.
+    const std::string noFrame = WireBytes().i32(6).i32(3).u16(9999).i32(10).str16("item6").str16("detail of 6");
+    parse(0x1C08, WireBytes().u16(0).u8(1).i32(8).u8(0).str8("Shop").i32(900).i32(6).u8(1).raw(noFrame));
+    ASSERT_NE(t->cellAtIndex(0), nullptr);
+    EXPECT_FALSE(t->cellAtIndex(0)->getChildByTag(100)->isVisible());
 }
 
 TEST_F(ShopPanel, ItemsFillRowsOfFiveFromTheTop) {

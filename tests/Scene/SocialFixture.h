@@ -4,6 +4,7 @@
 // the frames the client sends, and the chat state emptied before and after each test.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,30 @@ inline void serverRunsLocalFunction(int code, int a = 0) {
     std::string s(script, static_cast<size_t>(call.getTlvDatalen()));
     VELMORA_FREE(script);
     mapfixture::parse(0x0001, WireBytes().u16(0).i32(static_cast<int>(s.size())).raw(s).str());
+}
+// A 0x151A details answer: the nine texts in wire order, the friend figure, one entry per
+// script.
+struct Details {
+    std::vector<std::string> texts;
+    int32_t friends = 0;
+    std::vector<std::string> scripts;
+};
+inline std::string detailsBody(const Details& d) {
+    WireBytes w;
+    w.u16(1).i32(2).i32(d.friends).u16(3);
+    for (const std::string& t : d.texts) w.str16(t);
+    w.u16(static_cast<int>(d.scripts.size()));
+    for (const std::string& s : d.scripts) w.u16(7).i32(8).str16(s);
+    return w.str();
+}
+// Every text names its field after the player's tag ("甲等级", "甲编号", ...).
+inline Details player(const std::string& tag, std::vector<std::string> scripts = {}) {
+    Details d;
+    for (const char* field : {"等级", "编号", "三", "门派", "帮派", "师父", "配偶", "称号", "心情"})
+        d.texts.push_back(tag + field);
+    d.friends = 12;
+    d.scripts = std::move(scripts);
+    return d;
 }
 inline std::string captionOf(QNButton* b) { return b && b->getCaption() ? b->getCaption()->getMarkup() : ""; }
 inline bool captionSays(QNButton* b, const std::string& text) { return captionOf(b).find(text) != std::string::npos; }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
 #include "eng/Menu.h"
+#include "eng/Renderer.h"
 #include "eng/Scale9Sprite.h"
 #include "eng/ScaleTo.h"
 #include "eng/Scene.h"
@@ -34,6 +36,7 @@ protected:
         textures->registerImage("gui/btn_down.png", 100, 40);
         textures->registerImage("gui/odd.png", 101, 41);
         textures->registerImage("gui/mark.png", 20, 20);
+        textures->registerImage("gui/mark2.png", 24, 24);
         scene_ = fixtures::runScene();
         eng::headless::step(0);  // the scene is on stage from here on
     }
@@ -386,6 +389,97 @@ TEST_F(QNButtonTest, MenuActionRunsOnTheNormalImage) {
     eng::headless::advance(0.2f);
     EXPECT_EQ(button->getNormalImage()->getScaleX(), 2.0f);
     EXPECT_EQ(button->getScaleX(), 1.0f);
+}
+
+TEST_F(QNButtonTest, SpringTakesHalfASecondAndEndsOnItsScale) {
+    // At 1/60 s a frame the 0.5 s spring ends in its 30th pass, exactly on its end scale;
+    // one pass earlier the elastic curve still lies short of it.
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        float end;
+    };
+    const std::vector<Case> cases = {
+        {"press", [] { eng::headless::touchBegan(0, kOn); }, 1.1f},
+        {"release", [] { eng::headless::touchEnded(0, kOn); }, 1.0f},
+    };
+    QNButton* button = onStage(plainButton());
+    for (const Case& c : cases) {
+        c.start();
+        eng::headless::stepFrames(29);
+        EXPECT_NE(button->getActionByTag(QNButton::kSpringActionTag), nullptr) << c.name;
+        EXPECT_NE(button->getScaleX(), c.end) << c.name;
+        eng::headless::step();
+        EXPECT_EQ(button->getActionByTag(QNButton::kSpringActionTag), nullptr) << c.name;
+        EXPECT_EQ(button->getScaleX(), c.end) << c.name;
+        EXPECT_EQ(button->getScaleY(), c.end) << c.name;
+    }
+}
+
+TEST_F(QNButtonTest, BottomImageIsDrawnBehindTheButtonAndTopImageAndCaptionOverIt) {
+    eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/gui/"});  // the caption's font
+    QNButton* button = onStage(QNButton::create("gui/btn.png", "ok", [](eng::Ref*) {}, nullptr));
+    button->setTopImg("gui/mark.png");
+    button->setBottomImg("gui/mark2.png");
+    EXPECT_EQ(button->getBottomImage()->getLocalZOrder(), -1);
+    EXPECT_EQ(button->getTopImage()->getLocalZOrder(), 1);
+    EXPECT_EQ(button->getCaption()->getLocalZOrder(), 2);
+    eng::headless::step();
+    const auto& records = eng::Director::getInstance()->getRenderer().records();
+    auto place = [&records](const std::function<bool(const eng::DrawRecord&)>& is) {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (is(records[i])) return static_cast<long>(i);
+        return -1L;
+    };
+    auto quadOf = [](const char* name) {
+        return [name](const eng::DrawRecord& d) { return d.kind == eng::DrawRecord::Kind::Quad && d.what.ends_with(name); };
+    };
+    const long bottom = place(quadOf("gui/mark2.png")), image = place(quadOf("gui/btn.png")),
+               top = place(quadOf("gui/mark.png")),
+               caption = place([](const eng::DrawRecord& d) { return d.kind == eng::DrawRecord::Kind::Text; });
+    ASSERT_GE(bottom, 0);
+    ASSERT_GE(image, 0);
+    ASSERT_GE(top, 0);
+    ASSERT_GE(caption, 0);
+    EXPECT_LT(bottom, image);
+    EXPECT_LT(image, top);
+    EXPECT_LT(top, caption);
+}
+
+TEST_F(QNButtonTest, ANewImageReplacesTheOldOneInEveryRole) {
+    using Set = void (QNButton::*)(const std::string&);
+    struct Case {
+        const char* name;
+        Set set;
+        size_t children;  // the images, the empty caption, what was set
+    };
+    const std::vector<Case> cases = {
+        {"top image set twice", &QNButton::setTopImg, 4},
+        {"bottom image set twice", &QNButton::setBottomImg, 4},
+        {"the image of every state", &QNButton::setImage, 2},
+    };
+    for (const Case& c : cases) {
+        QNButton* button = onStage(plainButton());
+        (button->*c.set)("gui/mark.png");
+        (button->*c.set)("gui/mark2.png");
+        EXPECT_EQ(button->getChildrenCount(), c.children) << c.name;
+        // Pressed: whatever shows is the new picture and never the old one.
+        eng::headless::touchBegan(0, kOn);
+        eng::headless::step();
+        const eng::Renderer& r = eng::Director::getInstance()->getRenderer();
+        EXPECT_NE(r.findByTexture("gui/mark2.png"), nullptr) << c.name;
+        EXPECT_EQ(r.findByTexture("gui/mark.png"), nullptr) << c.name;
+        eng::headless::touchEnded(0, kOn);
+        scene_->removeAllChildren();
+    }
+    QNButton* button = plainButton();
+    button->setImage("gui/mark.png");
+    EXPECT_EQ(button->getSelectedImage(), button->getNormalImage());
+    EXPECT_EQ(button->getDisabledImage(), button->getNormalImage());
+    QNButton* nine = QNButton::createWithScale9("gui/btn.png", "", eng::Size(240, 60), nullptr, "gui/btn_down.png");
+    nine->setScale9Image("gui/mark.png");
+    EXPECT_EQ(nine->getSelectedImage(), nine->getNormalImage());
+    EXPECT_EQ(nine->getDisabledImage(), nine->getNormalImage());
 }
 
 } // namespace

@@ -165,3 +165,31 @@ TEST_F(HealthBar, BarWithoutFillIgnoresPercentAndClipSpriteNeedsAPicture) {
     EXPECT_NE(r.findByTexture("bar/bg.png"), nullptr);
     EXPECT_EQ(QNClipSprite::nodeWithSprite(static_cast<eng::Sprite*>(nullptr)), nullptr);
 }
+
+TEST_F(HealthBar, BackgroundFillAndCaptionAreDrawnInThatOrderCaptionAtTheWholeCentre) {
+    std::string cap = "hp";
+    QNHealthBar* b = QNHealthBar::nodeWithSprite(eng::Scale9Sprite::create("bar/bg.png"),
+                                                 eng::Scale9Sprite::create("bar/fill.png"), 60, 201, 21, cap.data(),
+                                                 static_cast<int>(cap.size()));
+    scene->addChild(b);
+    EXPECT_EQ(b->getCaption()->getPosition(), eng::Vec2(100, 10)) << "halves of 201 x 21 in whole points";
+    const eng::Renderer& r = drawn();
+    long lastBackground = -1, firstFill = -1, lastFill = -1, caption = -1;
+    const auto& records = r.records();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const eng::DrawRecord& d = records[i];
+        const long at = static_cast<long>(i);
+        if (d.kind == eng::DrawRecord::Kind::Text && d.what == "hp") caption = at;
+        if (d.kind != eng::DrawRecord::Kind::Quad) continue;
+        if (d.what.ends_with("bar/bg.png")) lastBackground = at;
+        if (d.what.ends_with("bar/fill.png")) {
+            if (firstFill < 0) firstFill = at;
+            lastFill = at;
+        }
+    }
+    ASSERT_GE(lastBackground, 0);
+    ASSERT_GE(firstFill, 0);
+    ASSERT_GE(caption, 0);
+    EXPECT_LT(lastBackground, firstFill) << "the fill covers the background";
+    EXPECT_LT(lastFill, caption) << "the caption is over the fill";
+}

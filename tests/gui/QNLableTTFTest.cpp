@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "eng/Director.h"
@@ -92,4 +93,28 @@ TEST_F(LabelWithBackground, FactoriesRefuseMissingFonts) {
     EXPECT_EQ(sys->getContentSize(), eng::Size(20, 25));
     EXPECT_EQ(sys->getHorizontalAlignment(), eng::TextHAlignment::Left);
     EXPECT_EQ(sys->getVerticalAlignment(), eng::TextVAlignment::Top);
+}
+
+TEST_F(LabelWithBackground, EveryFactoryAlignsEveryLineLeft) {
+    eng::FileUtils::getInstance()->setSearchPaths({VELMORA_FIXTURES "/gui/", VELMORA_FIXTURES "/engine/"});
+    eng::TTFConfig config;
+    config.fontFilePath = "fonts/FZHei-B01S.ttf";
+    config.fontSize = 20;
+    struct Case {
+        const char* what;
+        std::function<QNLableTTF*()> make;
+    };
+    const Case cases[] = {
+        {"system font", [] { return QNLableTTF::create("abcdef\nx", "FZHei-B01S", 20); }},
+        {"TTF font", [&config] { return QNLableTTF::create(config, "abcdef\nx"); }},
+        {"bitmap font", [] { return QNLableTTF::createWithBMFont("fonts/digits.fnt", "1100\n1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNLableTTF* l = c.make();
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(l->getLines().size(), 2u);
+        EXPECT_GT(l->getLines()[0].width, l->getLines()[1].width);
+        for (const auto& line : l->getLines()) EXPECT_EQ(line.x, 0) << line.text;
+    }
 }

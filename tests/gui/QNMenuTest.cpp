@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "Common/CommonModalLayer.h"
 #include "GuiFixture.h"
 #include "Util/VisibleRect.h"
 #include "eng/EventDispatcher.h"
+#include "eng/FontMetrics.h"
+#include "eng/HeadlessFontMetrics.h"
 #include "eng/Headless.h"
 #include "eng/Renderer.h"
 #include "eng/TextureCache.h"
@@ -195,4 +199,93 @@ TEST_F(PopupMenu, TouchOutsideClosesWithoutCallbackAndTheNextReachesBelow) {
     eng::headless::tap({600, 450});
     EXPECT_EQ(below, 1);
     EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(PopupMenu, FramePicturesAndCaptionsTakeTheirPlacesAndSizes) {
+    // The captions' font measures its characters 1.5 sizes wide, any other font 1.0.
+    auto metrics = std::make_unique<eng::HeadlessFontMetrics>();
+    metrics->setFactors("FZHei-B01S", {0.5f, 1.5f, 1.25f});
+    eng::FontMetrics::install(std::move(metrics));
+    playerMenu({100, 100});  // fits: the container at (100, 100), entries from y 380 down
+    eng::headless::step();
+    const eng::Renderer& r = eng::Director::getInstance()->getRenderer();
+    auto bounds = [&r](const char* picture) {
+        eng::Rect all;
+        bool any = false;
+        for (const eng::DrawRecord& d : r.records()) {
+            if (d.kind != eng::DrawRecord::Kind::Quad || !d.what.ends_with(picture)) continue;
+            all = any ? all.unionWith(d.worldRect) : d.worldRect;
+            any = true;
+        }
+        return all;
+    };
+    EXPECT_EQ(bounds("gui/frame_7.png"), eng::Rect(100, 100, 100, 280)) << "the frame covers the menu";
+    EXPECT_EQ(bounds("gui/sbtn_blue.png"), eng::Rect(102, 100, 96, 280)) << "pictures 4 narrower than a cell";
+    // Captions in FZHei-B01S at 20 points, centred in their cells: two characters 60 x 25.
+    const eng::DrawRecord* first = r.findByText("切磋");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->worldRect, eng::Rect(120, 347.5f, 60, 25));
+    const eng::DrawRecord* fourth = r.findByText("入帮");
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(fourth->worldRect, eng::Rect(120, 227.5f, 60, 25));
+    // Each caption is drawn over the pictures of its entry.
+    for (const char* e : kPlayerEntries) {
+        const eng::DrawRecord* text = r.findByText(e);
+        ASSERT_NE(text, nullptr) << e;
+        for (const eng::DrawRecord& d : r.records()) {
+            if (d.kind == eng::DrawRecord::Kind::Quad && d.what.ends_with("gui/sbtn_blue.png") &&
+                d.worldRect.intersectsRect(text->worldRect)) {
+                EXPECT_LT(&d, text) << e;
+            }
+        }
+    }
+}
+
+TEST_F(PopupMenu, HighlightSwapsThePicturesAndEveryTouchEndsOnTheRestingOne) {
+    // Three entries of 40 from the top of a 100 x 160 frame at (100, 100): entry 0 spans
+    // y 220..260, entry 1 y 180..220, entry 2 y 140..180.
+    struct Case {
+        const char* what;
+        std::function<void(QNMenu*)> gesture;
+        size_t resting, highlighted;  // pictures drawn afterwards, nine patches each
+    };
+    const Case cases[] = {
+        {"pressed: its entry shows the highlighted picture", [](QNMenu*) { eng::headless::touchBegan(0, {150, 240}); },
+         2 * 9, 9},
+        {"a tap ends on the resting picture", [](QNMenu*) { eng::headless::tap({150, 240}); }, 3 * 9, 0},
+        {"a drag ends on the resting picture",
+         [](QNMenu*) {
+             eng::headless::touchBegan(0, {150, 240});
+             eng::headless::touchMoved(0, {150, 200});
+             eng::headless::touchEnded(0, {150, 200});
+         },
+         3 * 9, 0},
+        {"an entry added while one is pressed: every entry at rest",
+         [](QNMenu* m) {
+             eng::headless::touchBegan(0, {150, 240});
+             m->addItem("d", 3);
+         },
+         4 * 9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNMenu* m = QNMenu::create({100, 100}, eng::Size(100, 160), 40);
+        ASSERT_NE(m, nullptr);
+        m->setItemImg("gui/sbtn_blue.png", "gui/sbtn_yellow.png");
+        for (const char* e : {"a", "b", "c"}) m->addItem(e, 0);
+        scene->addChild(m, 0, 100);
+        eng::headless::step();
+        c.gesture(m);
+        eng::headless::step();
+        size_t resting = 0, highlighted = 0;
+        for (const eng::DrawRecord& d : eng::Director::getInstance()->getRenderer().records()) {
+            if (d.kind != eng::DrawRecord::Kind::Quad) continue;
+            resting += d.what.ends_with("gui/sbtn_blue.png");
+            highlighted += d.what.ends_with("gui/sbtn_yellow.png");
+        }
+        EXPECT_EQ(resting, c.resting);
+        EXPECT_EQ(highlighted, c.highlighted);
+        eng::headless::touchCancelled(0, {150, 240});
+        m->removeFromParent();
+    }
 }

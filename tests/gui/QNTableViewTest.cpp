@@ -46,6 +46,7 @@ TEST_F(GridTableView, ContentSizeAndCellsPerLine) {
         D dir;
         uint32_t cols;
         eng::Size content;
+        float scale = 1;  // of the container
     };
     const Case cases[] = {
         {"vertical: 4 of 140 in 600, 3 rows", {600, 200}, 10, {140, 100}, D::Vertical, 4, {600, 300}},
@@ -63,10 +64,18 @@ TEST_F(GridTableView, ContentSizeAndCellsPerLine) {
          {300, 120}},
         {"cell size 0: empty content", {600, 200}, 5, {0, 0}, D::Vertical, 1, {0, 0}},
         {"cell width 0 in a horizontal table: empty content", {600, 200}, 5, {0, 40}, D::Horizontal, 1, {0, 0}},
+        {"vertical in a container at half scale: cells across the unscaled width", {600, 200}, 10, {140, 100},
+         D::Vertical, 8, {1200, 200}, 0.5f},
+        {"horizontal at half scale: cells per column from the view height itself, width raised to the unscaled view",
+         {400, 250}, 5, {100, 120}, D::Horizontal, 2, {800, 240}, 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QNTableView* t = table(c.view, c.n, c.cell, c.dir);
+        if (c.scale != 1) {
+            t->getContainer()->setScale(c.scale);
+            t->reloadData();
+        }
         EXPECT_EQ(t->getColCount(), c.cols);
         EXPECT_EQ(t->getContainerSize(), c.content);
         t->removeFromParent();
@@ -112,6 +121,25 @@ TEST_F(GridTableView, IndexAtTheCentreOfEveryCellIsThatCell) {
     }
 }
 
+TEST_F(GridTableView, IndexAtAnOffsetCountsSlotsFromTheCellsCentredStart) {
+    // 4 cells of 140 in slots of 150: each cell starts 5 into its slot, and a point in the
+    // first 5 of a slot still belongs to the slot before.
+    struct Case {
+        const char* what;
+        eng::Vec2 at;
+        long idx;
+    };
+    const Case cases[] = {
+        {"inside cell 0", {70, 50}, 0},
+        {"the gap after cell 0, at the start of the second slot", {152, 50}, 0},
+        {"the left edge of cell 1", {155, 50}, 1},
+        {"just left of cell 4 on the second row", {4, 150}, 4},
+        {"the last slot of the second row", {600, 199}, 7},
+    };
+    QNTableView* t = table({600, 200}, 10, {140, 100});
+    for (const auto& c : cases) EXPECT_EQ(t->cellIndexAtOffset(c.at), c.idx) << c.what;
+}
+
 TEST_F(GridTableView, CellSizeZeroHasNoCellAnywhere) {
     QNTableView* t = table({600, 200}, 5, {0, 0});
     for (eng::Vec2 p : {eng::Vec2(0, 0), eng::Vec2(10, 10), eng::Vec2(-5, 300)})
@@ -136,6 +164,14 @@ TEST_F(GridTableView, TopDownGridShowsItsFirstRowsAtTheTop) {
     EXPECT_EQ(live[0]->getPosition(), eng::Vec2(5, 200));
     EXPECT_EQ(live[5]->getPosition(), eng::Vec2(155, 100));
     EXPECT_EQ(t->getContentOffset(), eng::Vec2(0, -100));
+}
+
+TEST_F(GridTableView, ContentIsWorkedOutAtCreation) {
+    cells.n = 10;
+    cells.size = eng::Size(140, 100);
+    QNTableView* t = QNTableView::create(&cells, eng::Size(600, 200));  // no reload yet
+    EXPECT_EQ(t->getColCount(), 4u);
+    EXPECT_EQ(t->getContainerSize(), eng::Size(600, 300));
 }
 
 TEST_F(GridTableView, ColumnCountOfATwoWayTableIsKeptAndAtLeastOne) {
