@@ -74,6 +74,7 @@ TEST_F(TransientWindowGeometry, MessageBoxFrameButtonsAndTextAreFractionsOfTheVi
 
         run(item(6, boxValue("OK", "NO", "text")));
         ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
+        EXPECT_EQ(Tlv_msgbox::curMsgbox->getLocalZOrder(), 0);
         settle();
         std::vector<eng::Scale9Sprite*> frames = slicesOf(Tlv_msgbox::curMsgbox, "gui/frame_9.png");
         ASSERT_EQ(frames.size(), 1u);
@@ -158,6 +159,7 @@ TEST_F(TransientWindowGeometry, ToastIsAYellowStripBelowTheTop) {
         Tlv_toast::show("notice");
         Tlv_toast* toast = Tlv_toast::current();
         ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->getLocalZOrder(), 0);
 
         auto* strip = dynamic_cast<eng::Scale9Sprite*>(toast->getChildByTag(1));
         ASSERT_NE(strip, nullptr);
@@ -210,6 +212,7 @@ TEST_F(TransientWindowGeometry, WaitBoxLabelSitsThirtyBelowTheTurningPicture) {
         Tlv_waitMsgbox::show("wait", 30);
         Tlv_waitMsgbox* box = Tlv_waitMsgbox::g_waitMsgbox;
         ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getLocalZOrder(), 0);
 
         std::vector<eng::Sprite*> pictures = childrenOf<eng::Sprite>(box);
         ASSERT_EQ(pictures.size(), 1u);
