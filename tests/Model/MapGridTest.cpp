@@ -87,6 +87,8 @@ TEST(MapGrid, AnInvalidFileIsNoGridWithOneLineNamingFileAndReason) {
         {"tile width 0", "40,20,0,20,2,1,0,0", "tile"},
         {"tile height 4097", "40,20,20,4097,2,1", "tile"},
         {"negative pixel width", "-40,20,20,20,2,1,0,0", "pixel"},
+        {"pixel width 0", "0,20,20,20,2,1,0,0", "pixel"},
+        {"pixel height 0", "40,0,20,20,2,1,0,0", "pixel"},
         {"pixel height 32768", "40,32768,20,20,2,1", "pixel"},
         {"a 40-digit header token", "40,20,20,20,2,1234567890123456789012345678901234567890", "32 bits"},
         {"a cell beyond 32 bits", "40,20,20,20,2,1,0,2147483648", "32 bits"},

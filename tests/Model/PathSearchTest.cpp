@@ -308,6 +308,32 @@ TEST(PathSearch, HandDrawnGridsGiveTheirExactPaths) {
     }
 }
 
+TEST(PathSearch, TheSearchGivesUpAfterTwoHundredStepsPerCellBetweenItsEnds) {
+    // A wall along the middle row with its only gap in the last column. The walk from the
+    // top left to the bottom left goes round the wall's end: its search cells are two apart
+    // (a budget of 400 steps), and the way round takes two steps per column.
+    struct Case {
+        const char* name;
+        int columns;
+        bool found;
+    } cases[] = {
+        {"300 steps round the wall", 150, true},
+        {"380 steps round the wall", 190, true},
+        {"500 steps round the wall", 250, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::RefPtr<VelmoraMap> map =
+            mapOf(10, 10, {std::string(c.columns, '0'), std::string(c.columns - 1, '1') + "0", std::string(c.columns, '0')});
+        const Path p = pathOf(*map, 5, 5, 5, 25, false);
+        ASSERT_EQ(!p.empty(), c.found) << show(p);
+        if (!c.found) continue;
+        // Along the top row to the gap's column, straight down through the gap, along the bottom row.
+        const std::string gapX = std::to_string((c.columns - 1) * 10 + 5);
+        EXPECT_EQ(show(p), "(" + gapX + ",5)(" + gapX + ",25)(5,25)");
+    }
+}
+
 TEST(PathSearch, TheSearchGivesTheArraysOfThePlainReading) {
     std::mt19937 rng(20261227);
     int compared = 0, found = 0;

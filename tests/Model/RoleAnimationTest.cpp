@@ -11,6 +11,8 @@
 #include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
+#include "eng/Scale9Sprite.h"
+#include "eng/Texture2D.h"
 #include "eng/Sprite.h"
 #include "gui/RichText.h"
 #include "support/MapWorldFixture.h"
@@ -95,6 +97,7 @@ TEST_F(RoleAnimation, TitleHangsUnderTheFeetAndTheNameUnderTheTitle) {
     EXPECT_EQ(title->getLocalZOrder(), 1);
     EXPECT_GT(title->getHeight(), 0);
     EXPECT_EQ(name->getAnchorPoint(), eng::Vec2(0.5f, 1));
+    EXPECT_EQ(name->getLocalZOrder(), 1);
     EXPECT_EQ(name->getPosition(), eng::Vec2(0, -static_cast<float>(title->getHeight())));
     EXPECT_FALSE(name->areLinksAllowed());
     EXPECT_FALSE(title->areLinksAllowed());
@@ -179,6 +182,28 @@ TEST_F(RoleAnimation, TheBubbleStaysFiveSecondsFromTheFirstCall) {
     eng::Node* bubble = me->getChildByTag(444);
     ASSERT_NE(bubble, nullptr);
     EXPECT_FLOAT_EQ(bubble->getPositionY(), std::trunc(me->getBodyNode()->getHeight() + 2));
+    // A half-transparent 184-wide background 4 points taller than the text, the text 180
+    // wide on top of it, both standing on the bubble's base.
+    eng::Scale9Sprite* bg = nullptr;
+    RichText* text = nullptr;
+    for (eng::Node* n : bubble->getChildren()) {
+        if (auto* s9 = dynamic_cast<eng::Scale9Sprite*>(n)) bg = s9;
+        if (auto* t = dynamic_cast<RichText*>(n)) text = t;
+    }
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(bg->getTexture(), nullptr);
+    const std::string picture = bg->getTexture()->getPath();
+    EXPECT_EQ(picture.substr(picture.size() - std::string("gui/bg_edit2.png").size()), "gui/bg_edit2.png");
+    EXPECT_EQ(text->getWidth(), 180);
+    EXPECT_GT(text->getHeight(), 0);
+    EXPECT_EQ(bg->getContentSize(), eng::Size(184, static_cast<float>(text->getHeight() + 4)));
+    EXPECT_EQ(bg->getAnchorPoint(), eng::Vec2(0.5f, 0));
+    EXPECT_EQ(bg->getPosition(), eng::Vec2(0, 0));
+    EXPECT_EQ(bg->getOpacity(), 128);
+    EXPECT_EQ(text->getAnchorPoint(), eng::Vec2(0.5f, 0));
+    EXPECT_EQ(text->getPosition(), eng::Vec2(0, 2));
+    EXPECT_GT(text->getLocalZOrder(), bg->getLocalZOrder()) << "the text above its background";
     eng::headless::advance(3.0f);
     VELMORA_FREE(me->chatText);
     me->chatText = getStringCopy(second.c_str());
@@ -271,4 +296,35 @@ TEST_F(RoleAnimation, TheBodySwaysBetweenItsExtremes) {
     eng::headless::advance(0.9f);
     EXPECT_NEAR(body->getRotation(), 0.0f, 0.02f) << "upright";
     EXPECT_NEAR(body->getScaleX(), 0.98f, 0.002f);
+    const float extreme = a >= 0 ? 0.6f : -0.6f;
+    eng::headless::advance(0.9f);
+    EXPECT_NEAR(body->getRotation(), -extreme, 0.02f) << "at the other extreme";
+    EXPECT_NEAR(body->getScaleX(), 1.0f, 0.002f);
+    eng::headless::advance(0.9f);
+    EXPECT_NEAR(body->getRotation(), 0.0f, 0.02f) << "upright again";
+    EXPECT_NEAR(body->getScaleX(), 0.98f, 0.002f);
+    eng::headless::advance(std::fabs(a) * 1.5f);
+    EXPECT_NEAR(body->getRotation(), a, 0.02f) << "back where it started, 3.6 s on";
+    EXPECT_NEAR(body->getScaleX(), 1 - 0.02f * (0.6f - std::fabs(a)) / 0.6f, 0.002f);
+}
+
+TEST_F(RoleAnimation, TheOverlayIsTintedAndPlaysTheBodysActions) {
+    auto* r = new VelmoraRole;  // autoreleased
+    r->roleId = 1;
+    r->lookType = getStringCopy("xzn");
+    r->boundAniType = getStringCopy("wing");
+    r->r = 10;
+    r->g = 200;
+    r->b = 30;
+    r->initRoleAni();
+    ASSERT_NE(r->getBodyNode(), nullptr);
+    AnimationRole* overlay = nullptr;
+    for (eng::Node* n : r->getBodyNode()->getChildren())
+        if (auto* a = dynamic_cast<AnimationRole*>(n); a && a->isBound()) overlay = a;
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getAnimationName(), "wing");
+    EXPECT_EQ(overlay->getColor(), eng::Color3B(10, 200, 30));
+    r->direction = 2;
+    r->run();
+    EXPECT_EQ(overlay->getCurrentAction(), "run_2");
 }

@@ -1,11 +1,13 @@
 // Walking a path, the door, the talk at the end of a walk and the main role's loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Common/GlobalData.h"
 #include "Net/NetManager.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Tlv/Tlv_waitMsgbox.h"
 #include "Util/AnimationRole.h"
 #include "eng/Armature.h"
@@ -165,13 +167,40 @@ TEST_F(RoleMovement, OnlyTheMainRoleRunsTheFourLoops) {
     for (const char* key : {"heartBeatLoop", "uploadPositionLoop", "calcStepLoop", "randWalk"})
         EXPECT_NE(std::find(loops.begin(), loops.end(), key), loops.end()) << key;
     EXPECT_TRUE(sched->selectorsOf(other).empty());
+    // Only the main role's steps move the camera: not an NPC numbered like it, nor a player.
+    const int cx = scene->getScreenCenterX(), cy = scene->getScreenCenterY();
+    ASSERT_EQ(cx, 480);
+    ASSERT_EQ(cy, 1200 - 600);
+    VelmoraNpcRole* twin = addNpc(10, 1000, 600);
+    twin->move(1, path({{1000, 100}}));
+    other->move(1, path({{700, 900}}));
+    eng::headless::advance(3.0f);
+    ASSERT_EQ(twin->getY(), 100);
+    ASSERT_GT(other->getY(), 600);
+    EXPECT_EQ(scene->getScreenCenterX(), cx);
+    EXPECT_EQ(scene->getScreenCenterY(), cy);
+    // Nor does the status display fade for them; it does for the main role near the top.
+    eng::Node* info = scene->getUILayer()->getChildByTag(GameSceneUILayer::kInfoFrameTag);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    me->move(1, path({{400, 200}}));
+    eng::headless::advance(3.0f);
+    ASSERT_EQ(me->getY(), 200);
+    EXPECT_FALSE(info->isVisible()) << "the top group faded away from the role";
+    me->move(1, path({{1300, 550}}));
+    eng::headless::advance(1.0f);
+    EXPECT_EQ(scene->getScreenCenterX(), std::min(1600 - 480, std::max(me->getX(), 480)));
+    EXPECT_EQ(scene->getScreenCenterY(), std::min(1200 - 270, std::max(1200 - me->getY(), 270)));
+    EXPECT_NE(scene->getScreenCenterX(), cx);
 }
 
 TEST_F(RoleMovement, UploadsAndStepReportsFollowTheRolesMoves) {
     enterMap(9001, 9001);
     GlobalData::setCurLine(3);
     VelmoraRole* me = addMe(10, 400, 600);
-    eng::headless::advance(2.0f);
+    eng::headless::advance(1.9f);
+    EXPECT_TRUE(only("0x1101").empty()) << "the first upload comes at 2 s";
+    eng::headless::advance(0.2f);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], (Request{"0x1101", {10, 400, 600}})) << "the first upload: the point is new";
     eng::headless::advance(2.0f);
@@ -202,6 +231,19 @@ TEST_F(RoleMovement, UploadsAndStepReportsFollowTheRolesMoves) {
     EXPECT_EQ(me->getStepCount(), 5);
 }
 
+TEST_F(RoleMovement, TheStepCountTicksEveryHalfSecond) {
+    enterMap(9001, 9001);
+    GlobalData::setCurLine(3);
+    VelmoraRole* me = addMe(10, 400, 600);
+    // Walking all the time, every tick sees a new point: the twentieth, at 10 s, reports.
+    me->move(3, path({{1400, 600}, {400, 600}, {1400, 600}}));
+    eng::headless::advance(9.8f);
+    ASSERT_TRUE(me->isMoving());
+    EXPECT_TRUE(only("0x110D").empty()) << "nineteen ticks";
+    eng::headless::advance(0.4f);
+    EXPECT_EQ(only("0x110D"), (std::vector<Request>{{"0x110D", {9001, 3, 10}}}));
+}
+
 TEST_F(RoleMovement, TheRandomWalkRoamsAndStopsForAFollower) {
     enterMap(9001, 9001);
     // Around (400, 300) the map has only buildings, all reachable: every roaming target is.
@@ -216,8 +258,15 @@ TEST_F(RoleMovement, TheRandomWalkRoamsAndStopsForAFollower) {
     EXPECT_EQ(icon->getArmatureName(), "yuguai");
     EXPECT_EQ(icon->getLocalZOrder(), 100);
     EXPECT_EQ(icon->getPosition(), eng::Vec2(-150, me->getBodyNode()->getHeight() + 80));
+    EXPECT_EQ(icon->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
     EXPECT_TRUE(icon->getAnimation()->isLooping());
     EXPECT_FLOAT_EQ(icon->getAnimation()->getSpeedScale(), 0.5f);
+    EXPECT_FALSE(me->isMoving());
+    eng::headless::advance(1.05f);
+    EXPECT_TRUE(me->isMoving()) << "the roaming tick comes every second";
+    EXPECT_FALSE(VelmoraWorld::getInstance()->isRouteActive());
+    VelmoraWorld::getInstance()->createNewWorldPath(9001, 0, 0, 9001, 800, 800);
+    ASSERT_TRUE(VelmoraWorld::getInstance()->isRouteActive());
     me->randWalk(1.0f);
     EXPECT_FALSE(VelmoraWorld::getInstance()->isRouteActive()) << "roaming ends the route";
     ASSERT_TRUE(me->isMoving());
@@ -243,6 +292,8 @@ TEST_F(RoleMovement, AScriptWalkEndsTalkingToTheNpcTurnedTowardTheRole) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->getArmatureName(), "findroad");
     EXPECT_EQ(icon->getPosition(), eng::Vec2(-30, me->getBodyNode()->getHeight()));
+    EXPECT_EQ(icon->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(icon->getLocalZOrder(), 100);
     me->setTrackingRoleId(33);
     me->move(1, path({{600, 600}}));
     eng::headless::advance(1.5f);
@@ -261,6 +312,16 @@ TEST_F(RoleMovement, AScriptWalkEndsTalkingToTheNpcTurnedTowardTheRole) {
     eng::headless::advance(1.5f);
     EXPECT_TRUE(only("0x1301").empty());
     EXPECT_TRUE(VelmoraRole::tracking);
+    // A walk started with an NPC id of 0 talks to nobody, not even an NPC numbered 0, and
+    // keeps its icon.
+    addNpc(0, 460, 600, "zero");
+    me->setTrackingRoleId(0);
+    me->move(1, path({{470, 600}}));
+    eng::headless::advance(1.0f);
+    EXPECT_FALSE(me->isMoving());
+    EXPECT_TRUE(only("0x1301").empty());
+    EXPECT_TRUE(VelmoraRole::tracking);
+    EXPECT_NE(me->getChildByTag(1000), nullptr);
 }
 
 namespace {

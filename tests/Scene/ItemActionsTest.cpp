@@ -273,6 +273,7 @@ TEST_F(ItemActions, ListingRefusesWhatIsNotAPriceOrACountItHolds) {
         {"price with a letter", {"12a"}, false},
         {"price past 32 bits", {"2147483648"}, false},
         {"price with a sign", {"-5"}, false},
+        {"price of 20 digits, 350 past 2^64", {"18446744073709551966"}, false},
         {"count 0", {"10", "0"}, true},
         {"count above what the grid holds", {"10", "4"}, true},
         {"count not a number", {"10", "x"}, true},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Scene/LoadingLayer.h"
 #include "gui/QNClipSprite.h"
@@ -17,6 +18,7 @@
 #include "eng/Sprite.h"
 #include "eng/TextureCache.h"
 #include "eng/Touch.h"
+#include "support/PictureChildren.h"
 
 namespace {
 // Something under the loading screen that counts the touches reaching it.
@@ -147,14 +149,16 @@ TEST_F(LoadingScreen, TheBackgroundsCrossFadeEveryFiveSecondsInOneSecond) {
     struct Case {
         float at;
         int first, second;  // opacities of tag 100 and 101
-    } cases[] = {{4.9f, 255, 255}, {6.05f, 255, 0}, {9.9f, 255, 0}, {11.05f, 0, 255}, {16.05f, 255, 0}};
+        int slack = 0;      // halfway through a fade: a frame either way
+    } cases[] = {{4.9f, 255, 255}, {5.5f, 255, 128, 12}, {6.05f, 255, 0},  {9.9f, 255, 0},
+                 {10.5f, 128, 128, 12}, {11.05f, 0, 255},   {16.05f, 255, 0}};
     float now = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         eng::headless::advance(c.at - now);
         now = c.at;
-        EXPECT_EQ(background(0)->getOpacity(), c.first);
-        EXPECT_EQ(background(1)->getOpacity(), c.second);
+        EXPECT_NEAR(background(0)->getOpacity(), c.first, c.slack);
+        EXPECT_NEAR(background(1)->getOpacity(), c.second, c.slack);
     }
 }
 
@@ -211,4 +215,27 @@ TEST_F(LoadingScreen, MissingPicturesAreLeftOutAndTheScreenStillWorks) {
     l->setBarVisible(true);
     eng::headless::advance(6);
     EXPECT_EQ(l->getPercentLabel()->getString(), "100%");
+}
+
+TEST_F(LoadingScreen, TheBarsFrameCursorAndLabelStackOverTheBackgrounds) {
+    std::vector<eng::Sprite*> frame = testsupport::childSpritesShowing(loading, "gui/loding_bg.png");
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0]->getPosition(), eng::Vec2(480, 50));
+    EXPECT_EQ(frame[0]->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(frame[0]->getLocalZOrder(), 0);
+    QNHealthBar* bar = loading->getBar();
+    EXPECT_EQ(bar->getAnchorPoint(), eng::Vec2(0, 0));
+    ASSERT_NE(bar->getFill(), nullptr);
+    EXPECT_EQ(bar->getFill()->getClipWidth(), 800);
+    EXPECT_EQ(bar->getFill()->getClipHeight(), 24) << "as high as its fill picture";
+    EXPECT_EQ(loading->getCursor()->getLocalZOrder(), 2);
+    QNLableTTF* label = loading->getPercentLabel();
+    EXPECT_EQ(label->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(label->getFontName(), "FZHei-B01S");
+    EXPECT_FLOAT_EQ(label->getFontSize(), 20);
+    // Hidden and shown with the bar.
+    loading->setBarVisible(false);
+    EXPECT_FALSE(frame[0]->isVisible());
+    loading->setBarVisible(true);
+    EXPECT_TRUE(frame[0]->isVisible());
 }

@@ -1,7 +1,9 @@
 // The login screen: empty boxes are refused here, filled ones go to the account service.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "Common/GlobalData.h"
 #include "Net/NetManager.h"
@@ -11,6 +13,8 @@
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Scene.h"
+#include "eng/Sprite.h"
+#include "eng/SpriteFrame.h"
 #include "eng/EditBox.h"
 #include "eng/IMEDispatcher.h"
 #include "eng/Log.h"
@@ -22,6 +26,7 @@
 #include "support/LoginPictures.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
+#include "support/PictureChildren.h"
 #include "support/ShownTexts.h"
 
 namespace {
@@ -241,6 +246,85 @@ TEST_F(LoginForm, TheSheetGoesWithTheScreen) {
     eng::Director::getInstance()->replaceScene(eng::Scene::create());
     eng::headless::step();
     EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(LoginSceneLayer::kSheet));
+}
+
+// Each band is two copies of its picture, one after the other, moving left by the width of
+// the still back picture (960 here) in 40, 20 and 10 s, for ever; the bands' own pictures
+// are wider here, and do not count.
+TEST_F(LoginForm, TheThreeBandsScrollLeftByTheBackPicturesWidthInFortyTwentyAndTenSeconds) {
+    for (const char* p : {"gameui/login_bg1.png", "gameui/login_bg2.png", "gameui/login_bg3.png"})
+        eng::TextureCache::getInstance()->registerImage(p, 1100, 540);
+    open();
+    const float cx = 480, cy = 270, w = 960;
+    std::vector<eng::Sprite*> back = testsupport::childSpritesShowing(screen, "gameui/login_bg.png");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->getLocalZOrder(), -10);
+    EXPECT_EQ(back[0]->getPosition(), eng::Vec2(cx, cy));
+    struct Band {
+        const char* picture;
+        int z;
+        float period;
+        eng::Sprite* a = nullptr;  // starts at the centre
+        eng::Sprite* b = nullptr;  // starts one width to the right
+    } bands[] = {{"gameui/login_bg1.png", -9, 40}, {"gameui/login_bg2.png", -8, 20}, {"gameui/login_bg3.png", -7, 10}};
+    for (Band& band : bands) {
+        SCOPED_TRACE(band.picture);
+        std::vector<eng::Sprite*> copies = testsupport::childSpritesShowing(screen, band.picture);
+        ASSERT_EQ(copies.size(), 2u);
+        for (eng::Sprite* s : copies) {
+            EXPECT_EQ(s->getLocalZOrder(), band.z);
+            EXPECT_FLOAT_EQ(s->getPosition().y, cy);
+            (std::abs(s->getPosition().x - cx) < 2 ? band.a : band.b) = s;
+        }
+        ASSERT_NE(band.a, nullptr);
+        ASSERT_NE(band.b, nullptr);
+        EXPECT_NEAR(band.b->getPosition().x, cx + w, w / band.period / 60 + 0.5f) << "one width to the right";
+    }
+    // A: to cx - w in T, jump to cx + w, back to cx in T. B: to cx in T, to cx - w in T,
+    // jump to cx + w. Times stay off the jumps.
+    float now = 0;
+    for (float t : {5.0f, 12.5f, 27.5f, 52.5f, 67.5f, 95.0f}) {
+        eng::headless::advance(t - now);
+        now = t;
+        for (const Band& band : bands) {
+            SCOPED_TRACE(std::string(band.picture) + " at " + std::to_string(t));
+            float phase = std::fmod(t, 2 * band.period), T = band.period;
+            float a = phase < T ? cx - w * phase / T : cx + w - w * (phase - T) / T;
+            float b = phase < T ? cx + w - w * phase / T : cx - w * (phase - T) / T;
+            // A frame of travel either way, and the engine's repeat loses up to a frame a round.
+            float slack = w / T * (t / T + 2) / 60 + 0.5f;
+            EXPECT_NEAR(band.a->getPosition().x, a, slack);
+            EXPECT_NEAR(band.b->getPosition().x, b, slack);
+            EXPECT_FLOAT_EQ(band.a->getPosition().y, cy);
+        }
+    }
+}
+
+TEST_F(LoginForm, TheTitleTheLabelsAndTheBoxesStandWhereTheDesignPutsThem) {
+    open();
+    struct Frame {
+        const char* name;
+        eng::Vec2 at;
+    } frames[] = {{"login_title.png", {480, 390}}, {"login_account.png", {370, 220}}, {"login_password.png", {370, 170}}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        std::vector<eng::Sprite*> found;
+        for (eng::Node* child : screen->getChildren())
+            if (auto* s = dynamic_cast<eng::Sprite*>(child); s && s->getSpriteFrame() && s->getSpriteFrame()->getName() == f.name)
+                found.push_back(s);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]->getPosition(), f.at);
+        EXPECT_EQ(found[0]->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+        EXPECT_EQ(found[0]->getLocalZOrder(), 0);
+    }
+    for (eng::EditBox* box : {screen->getAccountBox(), screen->getPasswordBox()}) {
+        SCOPED_TRACE(box->getPlaceHolder());
+        EXPECT_EQ(box->getAnchorPoint(), eng::Vec2(0, 0.5f));
+        EXPECT_EQ(box->getLocalZOrder(), 0);
+        const eng::Color3B text = box->getFontColor(), hint = box->getPlaceholderFontColor();
+        EXPECT_EQ(std::vector<int>({text.r, text.g, text.b}), std::vector<int>({255, 255, 255})) << "white text";
+        EXPECT_EQ(std::vector<int>({hint.r, hint.g, hint.b}), std::vector<int>({127, 127, 127})) << "a grey placeholder";
+    }
 }
 
 // ---- the saved password from a keyring that answers slowly ------------------------------------

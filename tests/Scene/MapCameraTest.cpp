@@ -164,6 +164,9 @@ TEST_F(MapCamera, HideTwiceThenShowOnceRestoresTheMapWorld) {
     EXPECT_EQ(map->getBackground()->getOpacity(), 255);
     ASSERT_EQ(roles->getParent(), scene.get());
     ASSERT_EQ(ui->getParent(), scene.get());
+    EXPECT_EQ(roles->getLocalZOrder(), 0);
+    EXPECT_EQ(ui->getLocalZOrder(), 0);
+    EXPECT_EQ(animations->getLocalZOrder(), map->getLocalZOrder() + 1) << "the doors keep their z";
     const auto& kids = scene->getChildren();
     EXPECT_LT(std::find(kids.begin(), kids.end(), static_cast<eng::Node*>(roles)),
               std::find(kids.begin(), kids.end(), static_cast<eng::Node*>(ui)))

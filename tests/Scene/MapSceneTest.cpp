@@ -6,6 +6,7 @@
 #include "Scene/GameScene.h"
 #include "Scene/GameSceneMapLayer.h"
 #include "Scene/GameSceneRoleLayer.h"
+#include "Scene/GameSceneUILayer.h"
 #include "Scene/LoadingLayer.h"
 #include "Util/velmora_mem.h"
 #include "eng/Director.h"
@@ -25,6 +26,16 @@ TEST(MapScene, CurrentSceneLivesAsLongAsItsLayer) {
     {
         eng::RefPtr<GameScene> scene(GameScene::create());
         EXPECT_EQ(GameScene::curGameScene, scene.get());
+        EXPECT_EQ(scene->getParent(), scene->getScene());
+        // The map under the roles, the status display above them.
+        const auto& layers = scene->getChildren();
+        ASSERT_EQ(layers.size(), 3u);
+        EXPECT_EQ(layers[0], static_cast<eng::Node*>(scene->getMapLayer()));
+        EXPECT_EQ(layers[1], static_cast<eng::Node*>(scene->getRoleLayer()));
+        EXPECT_EQ(layers[2], static_cast<eng::Node*>(scene->getUILayer()));
+        EXPECT_EQ(layers[0]->getLocalZOrder(), -10);
+        EXPECT_EQ(layers[1]->getLocalZOrder(), 0);
+        EXPECT_EQ(layers[2]->getLocalZOrder(), 0);
         EXPECT_FALSE(GameScene::isSceneMapReady()) << "no map before initWithParam";
         scene->getMapLayer()->initWithParam(3, 1003, 0, 0, getStringCopy("t"), 0, 0, nullptr);
         EXPECT_TRUE(GameScene::isSceneMapReady());
@@ -61,6 +72,13 @@ TEST(MapScene, RolesAreKeptOnePerIdAndOrderedByTheirY) {
     roles->delNpc(1);
     EXPECT_EQ(roles->getNpcById(1), nullptr);
     EXPECT_NE(roles->getRoleById(1), nullptr);
+    // A new main role takes the old one's place: the old one leaves the layer.
+    eng::RefPtr<VelmoraRole> old(me);
+    VelmoraRole* next = player(10, 20);
+    roles->setMe(next);
+    EXPECT_EQ(roles->getMe(), next);
+    EXPECT_EQ(old->getParent(), nullptr);
+    EXPECT_EQ(roles->getRoleById(9), nullptr);
     npc = new VelmoraNpcRole;
     npc->updateNpcTaskState(7);
     EXPECT_EQ(npc->getTaskIcon(), "");

@@ -1,6 +1,7 @@
 // The role layer: placing roles on screen, dropping far players and the map touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,15 @@
 #include "Tlv/Tlv_list.h"
 #include "Tlv/Tlv_waitMsgbox.h"
 #include "Util/AnimationRole.h"
+#include "eng/EventDispatcher.h"
 #include "eng/Headless.h"
+#include "eng/Scale9Sprite.h"
+#include "eng/Sprite.h"
+#include "eng/TableView.h"
+#include "eng/TableViewCell.h"
+#include "eng/TableViewDataSource.h"
+#include "eng/Texture2D.h"
+#include "gui/QNLableTTF.h"
 #include "gui/QNMenu.h"
 #include "support/FramePump.h"
 #include "support/LoopbackPeer.h"
@@ -100,10 +109,13 @@ TEST_F(RoleLayerTouch, ATapNearAnNpcTalksToIt) {
         requests.clear();
         resetMe();
         npc->direction = 4;
+        npc->stand();  // facing away, its stand mirrored
         tapMap(1400 + c.dx, 1050 + c.dy);
         if (c.talks) {
             EXPECT_EQ(only("0x1301"), (std::vector<Request>{{"0x1301", {1, 5}}}));
             EXPECT_EQ(npc->direction, 2) << "the NPC left of the main role turns right";
+            ASSERT_NE(npc->getBodyNode()->getSprite(), nullptr);
+            EXPECT_FALSE(npc->getBodyNode()->getSprite()->isFlippedX()) << "and stands facing it";
             EXPECT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
             EXPECT_FALSE(me->isMoving());
         } else {
@@ -126,6 +138,8 @@ TEST_F(RoleLayerTouch, WhatTheTapHitsDecides) {
         {"two NPCs: the list", {1400, 1420}, {}, 1410, 1000, "list"},
         {"a player: the menu", {}, {1400}, 1405, 1000, "menu"},
         {"beyond a quarter of the width: a walk", {1250}, {}, 1250, 1000, "walk"},
+        {"a quarter of the width exactly: a walk", {1740}, {}, 1740, 1000, "walk"},
+        {"a point inside a quarter of the width: the NPC", {1739}, {}, 1739, 1000, "talk"},
         {"beyond a quarter of the height: a walk", {}, {}, 1500, 1140, "walk"},
     };
     int id = 100;
@@ -188,6 +202,29 @@ TEST_F(RoleLayerTouch, TheListWindowOpensForSeveralNpcs) {
         if (auto* l = dynamic_cast<Tlv_list*>(n)) list = l;
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getItems().size(), 2u);
+    eng::RefPtr<Tlv_list> keep(list);  // past its closing
+    std::vector<std::string> labels;
+    for (eng::Node* n : list->getChildren())
+        if (auto* l = dynamic_cast<QNLableTTF*>(n)) labels.push_back(l->getString());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "请选择NPC"), labels.end()) << "the title bar";
+    // Touching the second row runs its script and then the OK script: 0x1301 for that NPC.
+    LoopbackPeer peer;
+    NetManager::g_connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(support::pumpUntil([] { return NetManager::_gNetManager->getState() == 2; }));
+    eng::headless::advance(0.4f);
+    auto* table = dynamic_cast<eng::TableView*>(list->getChildByTag(TlvItemWindow::kTableTag));
+    ASSERT_NE(table, nullptr);
+    eng::TableViewCell* row = table->cellAtIndex(1);
+    ASSERT_NE(row, nullptr);
+    const eng::Size cell = table->getDataSource()->cellSize(table);
+    eng::headless::tap(row->convertToWorldSpace(eng::Vec2(cell.width / 2, cell.height / 2)));
+    eng::headless::step();
+    eng::headless::step();
+    ASSERT_TRUE(peer.waitForFrames(1));
+    EXPECT_EQ(peer.frames()[0], LoopbackPeer::frame(0x1301, WireBytes().u16(0).i32(1).i32(8).str()));
+    eng::headless::step();
+    EXPECT_EQ(list->getParent(), nullptr) << "the OK script closes the list";
+    NetManager::g_close();
 }
 
 TEST_F(RoleLayerTouch, ThePlayerMenuAsksForTheChosenEntryAFrameLater) {
@@ -199,6 +236,25 @@ TEST_F(RoleLayerTouch, ThePlayerMenuAsksForTheChosenEntryAFrameLater) {
     ASSERT_NE(QNMenu::_curMenu, nullptr);
     EXPECT_EQ(QNMenu::_curMenu->getParent(), eng::Director::getInstance()->getRunningScene());
     EXPECT_EQ(QNMenu::_curMenu->getTag(), 100);
+    // 100 x 280 with 40-high cells on the blue button picture, the seven entries valued 0 to 6.
+    QNMenu* menu = QNMenu::_curMenu;
+    EXPECT_EQ(menu->getContainer()->getContentSize(), eng::Size(100, 280));
+    EXPECT_EQ(menu->cellSize(menu->getTable()), eng::Size(100, 40));
+    const char* const entries[] = {"切磋", "邀请入队", "交易", "入帮", "查看资料", "加为好友", "观战"};
+    ASSERT_EQ(menu->getItems().size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(menu->getItems()[i].text, entries[i]) << i;
+        EXPECT_EQ(menu->getItems()[i].value, i) << i;
+    }
+    eng::TableViewCell* first = menu->getTable()->cellAtIndex(0);
+    ASSERT_NE(first, nullptr);
+    for (int tag : {QNMenu::kNormalImageTag, QNMenu::kHighlightImageTag}) {
+        auto* img = dynamic_cast<eng::Scale9Sprite*>(first->getChildByTag(tag));
+        ASSERT_NE(img, nullptr) << tag;
+        ASSERT_NE(img->getTexture(), nullptr) << tag;
+        const std::string& path = img->getTexture()->getPath();
+        EXPECT_TRUE(path.ends_with("gui/sbtn_blue.png")) << tag << ": " << path;
+    }
     eng::headless::step();
     eng::headless::tap({440, 200});  // the third entry, "交易"
     EXPECT_TRUE(only("0x1501").empty()) << "the choice waits for the next frame";
@@ -222,6 +278,12 @@ TEST_F(RoleLayerTouch, ATapWalksEndsTheRouteAndLeavesTheMark) {
     ASSERT_EQ(loadGraph(WireBytes().u16(1).i32(9002).u16(0).str()), 0);
     VelmoraWorld::getInstance()->createNewWorldPath(9002, 0, 0, 9002, 100, 100);
     me->setTracking(true);
+    // The role layer claims every touch: nothing under it (here the map layer) gets it.
+    int below = 0;
+    eng::TouchListener* under = eng::TouchListener::create();
+    under->onTouchBegan = [&below](eng::Touch*) { return ++below > 0; };
+    eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
+    events->addListenerWithSceneGraphPriority(under, scene->getMapLayer());
     eng::headless::touchBegan(0, screenOf(1600, 1000));
     VelmoraMap* map = scene->getMapLayer()->getMap();
     AnimationRole* mark = nullptr;
@@ -231,6 +293,8 @@ TEST_F(RoleLayerTouch, ATapWalksEndsTheRouteAndLeavesTheMark) {
     EXPECT_EQ(mark->getLocalZOrder(), 1000);
     EXPECT_EQ(mark->getPosition(), eng::Vec2(1600, 2000 - 1000)) << "the tapped point in the map's own y-up";
     eng::headless::touchEnded(0, screenOf(1600, 1000));
+    EXPECT_EQ(below, 0) << "swallowed by the role layer";
+    events->removeListener(under);
     EXPECT_FALSE(VelmoraWorld::getInstance()->isRouteActive());
     EXPECT_FALSE(VelmoraRole::tracking);
     ASSERT_TRUE(me->isMoving());

@@ -9,8 +9,10 @@
 #include "Scene/RoleCreateLayer.h"
 #include "Scene/RoleInfoPanel.h"
 #include "Util/AnimationRole.h"
+#include "eng/Menu.h"
 #include "eng/Sprite.h"
 #include "support/ShownTexts.h"
+#include "support/PictureChildren.h"
 #include "support/WireBytes.h"
 
 using RoleListScreen = RoleScreens;
@@ -96,6 +98,8 @@ TEST_F(RoleListScreen, AnEmptySlotOpensCreationUnlessTheListIsFull) {
 TEST_F(RoleListScreen, DeleteSendsTheSelectedRoleAtOnceAndNothingWithoutRoles) {
     RoleListSceneLayer* none = visit({});
     ASSERT_NE(none, nullptr);
+    ASSERT_NE(none->getMarker(), nullptr);
+    EXPECT_FALSE(none->getMarker()->isVisible()) << "no role, no marker";
     none->onClickDel(nullptr);
     none->onClickEnter(nullptr);
     std::vector<uint16_t> codes = sentCodes();
@@ -170,5 +174,121 @@ TEST_F(RoleListScreen, TheLightsFollowTheirSeed) {
         // Within the one frame the screen is shown before the clock is advanced.
         EXPECT_NEAR(got.first, ruleAt(uA, 1.7 + 1.0 / 120), 0.25) << seed;
         EXPECT_NEAR(got.second, ruleAt(uB, 1.7 + 1.0 / 120), 0.25) << seed;
+    }
+}
+
+// Taps where the design puts things: near the corners of the 140 x 140 slot areas (which
+// lie under the background) and on the three bottom buttons, in one visit with two roles.
+TEST_F(RoleListScreen, TapsReachTheSlotsAndTheBottomButtonsWhereTheyStand) {
+    RoleListSceneLayer* s = visit(roles(2));  // the first visit opens nothing by itself
+    ASSERT_NE(s, nullptr);
+    const float cx = 480, cy = 270, bottom = 0;
+    const eng::Vec2 returnButton(177, 35);  // of the creation popup
+    struct Case {
+        const char* what;
+        eng::Vec2 at;
+        int selected;      // afterwards
+        bool panel0, panel1;
+        bool opensCreation;
+        uint16_t sent;     // 0: nothing
+    } cases[] = {
+        {"slot 1, upper right corner", {cx - 200 + 65, cy - 70 + 65}, 1, false, true, false, 0},
+        {"slot 0, lower left corner", {cx - 10 - 65, cy - 80 - 65}, 0, true, false, false, 0},
+        {"slot 1, lower left corner", {cx - 200 - 65, cy - 70 - 65}, 1, false, true, false, 0},
+        {"delete", {cx, bottom + 50}, 1, false, true, false, 0x1019},
+        {"empty slot 2, lower right corner: every panel hides", {cx + 200 + 65, cy - 70 - 65}, 1, false, false, true, 0x1057},
+        {"create", {cx - 200, bottom + 50}, 1, false, false, true, 0x1057},
+    };
+    size_t frames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::headless::tap(c.at);
+        eng::headless::step();
+        EXPECT_EQ(s->getSelected(), c.selected);
+        EXPECT_EQ(s->getChildByTag(100)->isVisible(), c.panel0);
+        EXPECT_EQ(s->getChildByTag(101)->isVisible(), c.panel1);
+        RoleCreateLayer* popup = RoleCreateLayer::getInstance();
+        EXPECT_EQ(popup != nullptr, c.opensCreation);
+        if (popup) {
+            EXPECT_EQ(popup->getParent(), s);
+            EXPECT_EQ(popup->getLocalZOrder(), 10);
+        }
+        if (c.sent) {
+            ++frames;
+            ASSERT_TRUE(peer.waitForFrames(frames));
+        }
+        std::vector<uint16_t> codes = sentCodes();
+        ASSERT_EQ(codes.size(), frames);
+        if (c.sent) {
+            EXPECT_EQ(codes.back(), c.sent);
+        }
+        if (popup) {
+            eng::headless::tap(returnButton);
+            eng::headless::step();
+            EXPECT_EQ(RoleCreateLayer::getInstance(), nullptr) << "its return button closes it";
+        }
+    }
+    EXPECT_EQ(peer.frames()[0], LoopbackPeer::frame(0x1019, support::WireBytes().u16(0).i32(71).str()));
+    // A sender of no slot is refused; no sender at all stands for slot 0.
+    eng::Node* stranger = eng::Node::create();
+    stranger->setTag(7);
+    s->onClickRole(stranger);
+    EXPECT_EQ(RoleCreateLayer::getInstance(), nullptr);
+    EXPECT_EQ(s->getSelected(), 1);
+    s->onClickRole(nullptr);
+    EXPECT_EQ(s->getSelected(), 0);
+    EXPECT_TRUE(s->getChildByTag(100)->isVisible());
+    EXPECT_EQ(sentCodes().size(), frames);
+    eng::headless::tap({cx + 200, bottom + 50});
+    ASSERT_TRUE(peer.waitForFrames(frames + 1));
+    EXPECT_EQ(peer.frames().back(),
+              LoopbackPeer::frame(0x1001, support::WireBytes().str16("acc-1").i32(70).i32(0).i32(0).i32(960).i32(540).str()));
+    ASSERT_NE(LoadingLayer::getInstance(), nullptr);
+    EXPECT_EQ(LoadingLayer::getInstance()->getParent(), s);
+}
+
+// The stack of the screen, bottom to top: the slot areas (under the background), the
+// background, the lights and the marker, the figures, the bottom buttons, the panels.
+TEST_F(RoleListScreen, ItsPartsStackAndPlayAsTheDesignSays) {
+    RoleListSceneLayer* s = visit(roles(2));
+    ASSERT_NE(s, nullptr);
+    const float cx = 480, cy = 270;
+    std::vector<eng::Sprite*> background = testsupport::childSpritesShowing(s, "gameui/face3.png");
+    ASSERT_EQ(background.size(), 1u);
+    EXPECT_EQ(background[0]->getPosition(), eng::Vec2(cx, cy));
+    struct Part {
+        const char* what;
+        eng::Node* node;
+        int z;
+    } parts[] = {
+        {"slot menu", s->getSlotButton(0)->getParent(), 0}, {"background", background[0], 1},
+        {"light A", s->getLight(0), 2},                    {"light B", s->getLight(1), 2},
+        {"marker", s->getMarker(), 2},                     {"figure 0", s->getFigure(0), 3},
+        {"figure 1", s->getFigure(1), 3},                  {"panel 0", s->getChildByTag(100), 5},
+        {"panel 1", s->getChildByTag(101), 5},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.what);
+        ASSERT_NE(p.node, nullptr);
+        EXPECT_EQ(p.node->getLocalZOrder(), p.z);
+    }
+    int buttonMenus = 0;
+    for (eng::Node* child : s->getChildren())
+        if (dynamic_cast<eng::Menu*>(child) && child != s->getSlotButton(0)->getParent()) {
+            ++buttonMenus;
+            EXPECT_EQ(child->getLocalZOrder(), 4);
+            EXPECT_EQ(child->getChildrenCount(), 3u);
+        }
+    EXPECT_EQ(buttonMenus, 1);
+    EXPECT_EQ(s->getLight(0)->getPosition(), eng::Vec2(cx + 210, cy + 130));
+    EXPECT_EQ(s->getLight(1)->getPosition(), eng::Vec2(cx + 380, cy + 110));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(s->getLight(i)->getAnchorPoint(), eng::Vec2(0.5f, 1)) << "hung from the top";
+    // The marker and the figures loop their actions.
+    EXPECT_EQ(s->getMarker()->getCurrentAction(), "show");
+    EXPECT_EQ(s->getFigure(0)->getCurrentAction(), "stand_8");
+    eng::headless::advance(30);
+    for (AnimationRole* a : {s->getMarker(), s->getFigure(0), s->getFigure(1)}) {
+        EXPECT_TRUE(a->isPlaying()) << a->getAnimationName();
+        EXPECT_FALSE(a->isFinished()) << a->getAnimationName();
     }
 }

@@ -123,6 +123,37 @@ TEST_F(ServerListScreen, ThreeServersFillTwoRowsFromTheTopWithTheFirstHighlighte
     EXPECT_EQ(game.frames()[0], LoopbackPeer::frame(0x1005, support::WireBytes().str16("acc-1").i32(11).str()));
 }
 
+// The frame, the title bar and the title over the table, on the 960 x 540 design.
+TEST_F(ServerListScreen, TheFrameAndTheTitleStandOverTheTable) {
+    ServerListSceneLayer* s = show(listOf(three(game.port())));
+    ASSERT_NE(s, nullptr);
+    std::vector<eng::Scale9Sprite*> frame, bar;
+    std::vector<QNLableTTF*> titles;
+    for (eng::Node* child : s->getChildren()) {
+        if (auto* n = dynamic_cast<eng::Scale9Sprite*>(child); n && n->getTexture()) {
+            if (endsWith(n->getTexture()->getPath(), "gui/frame_1.png")) frame.push_back(n);
+            if (endsWith(n->getTexture()->getPath(), "gui/title_blue.png")) bar.push_back(n);
+        }
+        if (auto* l = dynamic_cast<QNLableTTF*>(child)) titles.push_back(l);
+    }
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0]->getContentSize(), eng::Size(710, 426));
+    EXPECT_EQ(frame[0]->getPosition(), eng::Vec2(480, 270));
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_FLOAT_EQ(bar[0]->getContentSize().width, 760);
+    EXPECT_EQ(bar[0]->getPosition(), eng::Vec2(480, 270 + 213));
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->getString(), "服务器选择");
+    EXPECT_EQ(titles[0]->getFontName(), "FZHei-B01S");
+    EXPECT_FLOAT_EQ(titles[0]->getFontSize(), 20);
+    EXPECT_EQ(titles[0]->getPosition(), eng::Vec2(480, 270 + 213));
+    // Each cell's name in the same font.
+    QNLableTTF* name = itemAt(s, 0)->getNameLabel();
+    EXPECT_EQ(name->getFontName(), "FZHei-B01S");
+    EXPECT_FLOAT_EQ(name->getFontSize(), 20);
+    EXPECT_EQ(name->getPosition(), eng::Vec2(0, 0));
+}
+
 TEST_F(ServerListScreen, ATapOnACellMovesTheHighlightAndConnectsToIt) {
     ServerListSceneLayer* s = show(listOf(three(game.port())));
     ASSERT_NE(s, nullptr);
@@ -150,12 +181,24 @@ TEST_F(ServerListScreen, BadgeAndStateIconFollowTheEntryAlsoInAReusedCell) {
         EXPECT_TRUE(endsWith(pictureOf(item->getBadge()), c.badge)) << c.ancStat << "," << c.netStat;
         EXPECT_TRUE(endsWith(pictureOf(item->getStateIcon()), c.icon)) << c.ancStat << "," << c.netStat;
         EXPECT_EQ(item->getNameLabel()->getString(), "");  // a null name shows nothing
-        // The same item reused for the first case's entry shows that entry's pictures.
+        EXPECT_TRUE(item->getNormalBackground()->isVisible()) << "built unselected";
+        EXPECT_FALSE(item->getSelectedBackground()->isVisible());
+        // The same item reused for the first case's entry shows that entry's pictures, in
+        // the places of the old ones, which are gone.
         ServerInfo first{2, nullptr, nullptr, 0, 1, 0, nullptr};
         item->updateData(&first);
         EXPECT_TRUE(endsWith(pictureOf(item->getBadge()), "gui/bz_new.png"));
         EXPECT_TRUE(endsWith(pictureOf(item->getStateIcon()), "gui/zt_yl.png"));
+        EXPECT_EQ(item->getBadge()->getPosition(), eng::Vec2(-131.5f, 2));
+        EXPECT_EQ(item->getStateIcon()->getPosition(), eng::Vec2(117.5f, 0));
+        EXPECT_EQ(item->getChildrenCount(), 5u) << "two backgrounds, badge, name, state icon";
     }
+    // Where a newly built item puts them.
+    ServerInfo e{3, nullptr, nullptr, 0, 2, 3, nullptr};
+    ServerItem* item = ServerItem::create(&e);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getBadge()->getPosition(), eng::Vec2(-131.5f, 2));
+    EXPECT_EQ(item->getStateIcon()->getPosition(), eng::Vec2(117.5f, 0));
 }
 
 TEST_F(ServerListScreen, EntriesThatCannotBeEnteredShowWhyAndConnectNothing) {
@@ -236,4 +279,101 @@ TEST_F(ServerListScreen, ANegativeCountShowsNoServerAndConnectsNothing) {
     support::pumpFor(30);
     EXPECT_EQ(testsupport::waitBoxText(), "") << "no connection was started";
     EXPECT_TRUE(game.frames().empty());
+}
+
+namespace {
+std::vector<NetAddress> noSuchHost(const char*, unsigned) { return {}; }
+}  // namespace
+
+// The edges of what the screen connects to: the longest name the connection holds, and the
+// first and last port. No name is looked up for real.
+TEST_F(ServerListScreen, TheLongestNameAndTheEdgePortsAreConnected) {
+    NetManager::setResolver(noSuchHost);
+    std::string longest(255, 'h');
+    struct Case {
+        const char* what;
+        const char* ip;
+        int port;
+    } cases[] = {{"a 255-byte name", longest.c_str(), 7000}, {"port 1", "127.0.0.1", 1}, {"port 65535", "127.0.0.1", 65535}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetManager::g_close();
+        ServerListSceneLayer* s = show(listOf({{5, "edge", c.ip, c.port, 1, 0, nullptr}}));
+        ASSERT_NE(s, nullptr);
+        s->onClickOk();
+        eng::headless::step();
+        EXPECT_EQ(testsupport::msgboxText(), "");
+        ASSERT_NE(NetManager::_gNetManager, nullptr);
+        EXPECT_STREQ(NetManager::_gNetManager->getHost(), c.ip);
+        EXPECT_EQ(NetManager::_gNetManager->getPort(), static_cast<unsigned>(c.port));
+    }
+    NetManager::g_close();
+    NetManager::setResolver(nullptr);
+}
+
+// Each state reported to the screen while a connection to a server is under way.
+TEST_F(ServerListScreen, EachConnectionStateDoesWhatItsRowSays) {
+    struct Case {
+        const char* what;
+        NetManager::NETSTATE state;
+        const char* account;
+        const char* box;  // the wait box afterwards, and how long it stays (0: left alone)
+        float seconds;
+        const char* toast;
+        bool asksForRoles;
+    } cases[] = {
+        {"connecting: its box for 100 s", NetManager::NETSTATE_CONNECTING, "acc-1", "正在连接服务器...", 100, nullptr, false},
+        {"connected: the roles are asked for, the box stays", NetManager::NETSTATE_CONNECTED, "acc-1",
+         Tlv_waitMsgbox::kDefaultText, 0, nullptr, true},
+        {"connected without an account: nothing is asked", NetManager::NETSTATE_CONNECTED, "", Tlv_waitMsgbox::kDefaultText,
+         0, nullptr, false},
+        {"connect failed", NetManager::NETSTATE_CONNECT_FAILED, "acc-1", "", 0, "服务器连接失败!", false},
+        {"host not found", NetManager::NETSTATE_HOST_NOT_FOUND, "acc-1", "", 0, "服务器连接失败!", false},
+        {"socket failed", NetManager::NETSTATE_SOCKET_FAILED, "acc-1", "", 0, "服务器连接失败!", false},
+        {"idle: nothing", NetManager::NETSTATE_NONE, "acc-1", Tlv_waitMsgbox::kDefaultText, 0, nullptr, false},
+        {"reconnecting: nothing", NetManager::NETSTATE_RECONNECTING, "acc-1", Tlv_waitMsgbox::kDefaultText, 0, nullptr, false},
+        {"closed: nothing", NetManager::NETSTATE_CLOSED, "acc-1", Tlv_waitMsgbox::kDefaultText, 0, nullptr, false},
+    };
+    size_t asked = 0;
+    int connections = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlobalData::setAccount(c.account);
+        ServerListSceneLayer* s = show(listOf(three(game.port())));
+        ASSERT_NE(s, nullptr);
+        s->cellTouched(s->getTable(), s->getTable()->cellAtIndex(1));  // the connection is under way
+        ASSERT_TRUE(support::pumpUntil([&] { return game.accepted() == connections + 1; }));
+        ++connections;
+        const size_t own = asked + (std::string(c.account).empty() ? 0 : 1);  // the connection's own request
+        ASSERT_TRUE(support::pumpUntil([&] { return game.frames().size() == own; }));
+        support::pumpFor(50);
+        ASSERT_EQ(game.frames().size(), own);
+        asked = game.frames().size();
+        Tlv_waitMsgbox::show();  // a box of 30 s on screen before the state
+        eng::headless::step();
+        s->onStateChange(c.state);
+        eng::headless::step();
+        if (c.asksForRoles) {
+            ASSERT_TRUE(support::pumpUntil([&] { return game.frames().size() == asked + 1; }));
+            EXPECT_EQ(game.frames().back(), LoopbackPeer::frame(0x1005, support::WireBytes().str16("acc-1").i32(12).str()));
+            asked = game.frames().size();
+        } else {
+            support::pumpFor(30);
+            EXPECT_EQ(game.frames().size(), asked);
+        }
+        EXPECT_EQ(testsupport::toastText() != "", c.toast != nullptr);
+        if (c.toast) {
+            EXPECT_TRUE(testsupport::shows(testsupport::toastText(), c.toast));
+        }
+        if (!*c.box) {
+            EXPECT_EQ(testsupport::waitBoxText(), "");
+            eng::headless::advance(10);  // the toast goes
+            continue;
+        }
+        if (c.seconds == 0) {
+            EXPECT_TRUE(testsupport::shows(testsupport::waitBoxText(), c.box)) << "the box on screen before is left alone";
+        } else {
+            EXPECT_TRUE(testsupport::waitBoxLasts(c.box, c.seconds));
+        }
+    }
 }

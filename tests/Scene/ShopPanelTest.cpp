@@ -174,10 +174,13 @@ TEST_F(ShopPanel, TheElementsStandWhereTheLayoutPutsThem) {
         EXPECT_EQ(n->getAnchorPoint(), centre);
         EXPECT_EQ(n->getLocalZOrder(), k.z);
     }
-    auto* name = dynamic_cast<QNLableTTF*>(cell->getChildByTag(200));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->getFontName(), "FZHei-B01S");
-    EXPECT_FLOAT_EQ(name->getFontSize(), 20);
+    for (int tag : {200, 302}) {
+        SCOPED_TRACE(tag);
+        auto* label = dynamic_cast<QNLableTTF*>(cell->getChildByTag(tag));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getFontName(), "FZHei-B01S");
+        EXPECT_FLOAT_EQ(label->getFontSize(), 20);
+    }
     auto* icon = dynamic_cast<eng::Sprite*>(cell->getChildByTag(100));
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(icon->getSpriteFrame(), nullptr);
@@ -189,6 +192,12 @@ TEST_F(ShopPanel, TheElementsStandWhereTheLayoutPutsThem) {
     auto* price = dynamic_cast<QNLableTTF*>(priced->getChildByTag(302));
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->getString(), "-5");
+    EXPECT_TRUE(priced->getChildByTag(100)->isVisible());
+    // An icon number without a frame leaves the cell without a picture, not with the last one.
+    const std::string noFrame = WireBytes().i32(6).i32(3).u16(9999).i32(10).str16("item6").str16("detail of 6");
+    parse(0x1C08, WireBytes().u16(0).u8(1).i32(8).u8(0).str8("Shop").i32(900).i32(6).u8(1).raw(noFrame));
+    ASSERT_NE(t->cellAtIndex(0), nullptr);
+    EXPECT_FALSE(t->cellAtIndex(0)->getChildByTag(100)->isVisible());
 }
 
 TEST_F(ShopPanel, ItemsFillRowsOfFiveFromTheTop) {

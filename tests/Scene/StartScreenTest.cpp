@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/ServerHost.h"
@@ -16,12 +18,17 @@
 #include "Scene/MyAssetsManager.h"
 #include "Tlv/Tlv_msgbox.h"
 #include "Tlv/Tlv_runLocalFunc.h"
+#include "Tlv/Tlv_waitMsgbox.h"
+#include "Util/JniUtil.h"
 #include "Util/Utils.h"
 #include "gui/QNButton.h"
+#include "eng/AudioEngine.h"
+#include "eng/AudioRecorder.h"
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
 #include "eng/Headless.h"
 #include "eng/Log.h"
+#include "eng/Menu.h"
 #include "eng/Ref.h"
 #include "eng/Scene.h"
 #include "eng/TempRoots.h"
@@ -165,6 +172,7 @@ TEST_F(StartScreen, EveryDecisionWithoutADownloadReachesTheLoginScreen) {
         {"no update", 0, "[]", false, nullptr},
         {"an application update without its package", 2, R"([{"type":1,"url":"http://h/r.zip"}])", true, nullptr},
         {"an unknown error", -1, "[]", false, "更新版本时出现未知错误!"},
+        {"an unknown result", 4, R"([{"type":1,"url":"http://h/r.zip"},{"type":2,"url":"http://h/a.apk"}])", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,4 +281,146 @@ TEST_F(StartScreen, EveryNewStartScreenPutsTheWritablePathInFrontOnce) {
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), writable);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), writable), 1);
+}
+
+TEST_F(StartScreen, ItPlaysTheLoopingMusicAndHoldsAnEmptyMenuOverTheLoadingPicture) {
+    roots.addResource("music/music1.mp3", "music");
+    eng::FileUtils::getInstance()->addSearchPath(roots.resourceDir());
+    start();
+    eng::AudioRecorder* music = eng::AudioEngine::getInstance()->getRecorder();
+    ASSERT_NE(music, nullptr);
+    const std::string tail = "music/music1.mp3";
+    ASSERT_GE(music->musicPath.size(), tail.size());
+    EXPECT_EQ(music->musicPath.substr(music->musicPath.size() - tail.size()), tail);
+    EXPECT_TRUE(music->musicLoop);
+    EXPECT_EQ(music->musicState, eng::AudioRecorder::MusicState::Playing);
+    std::vector<eng::Menu*> menus;
+    for (eng::Node* child : startScreen()->getChildren())
+        if (auto* m = dynamic_cast<eng::Menu*>(child)) menus.push_back(m);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0]->getLocalZOrder(), 1);
+    EXPECT_EQ(menus[0]->getPosition(), eng::Vec2(0, 0));
+    EXPECT_EQ(menus[0]->getChildrenCount(), 0u);
+    LoadingLayer* loading = startScreen()->getLoadingLayer();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getParent(), startScreen());
+    EXPECT_FALSE(loading->isBarVisible());
+}
+
+// The road waits on a version check that is never answered; each state then reported does
+// what its row of the table says.
+TEST_F(StartScreen, OnAQuietConnectionEachStateDoesWhatItsRowSays) {
+    services.update().onFrame(FakeServices::kVersionInfo, [](const std::string&) { return std::string(); });
+    ASSERT_TRUE(startAndWait([&] { return services.update().frames().size() == 1; }));
+    eng::headless::step();
+    EXPECT_TRUE(testsupport::waitBoxLasts("正在检查版本更新", 60)) << "60 s for the answer";
+    struct Case {
+        const char* name;
+        NetManager::NETSTATE state;
+        const char* box;  // the wait box afterwards, and how long it stays (0: left alone); null: the exit box
+        float seconds;
+    } cases[] = {
+        {"connecting: its own box for 100 s", NetManager::NETSTATE_CONNECTING, "正在连接服务器...", 100},
+        {"connect failed: the exit box", NetManager::NETSTATE_CONNECT_FAILED, nullptr, 0},
+        {"host not found: the exit box", NetManager::NETSTATE_HOST_NOT_FOUND, nullptr, 0},
+        {"socket failed: the exit box", NetManager::NETSTATE_SOCKET_FAILED, nullptr, 0},
+        {"idle: nothing", NetManager::NETSTATE_NONE, Tlv_waitMsgbox::kDefaultText, 0},
+        {"reconnecting: nothing", NetManager::NETSTATE_RECONNECTING, Tlv_waitMsgbox::kDefaultText, 0},
+        {"closed: nothing", NetManager::NETSTATE_CLOSED, Tlv_waitMsgbox::kDefaultText, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tlv_waitMsgbox::show();  // a box of 30 s on screen before the state
+        eng::headless::step();
+        startScreen()->onStateChange(c.state);
+        eng::headless::step();
+        if (!c.box) {
+            EXPECT_TRUE(testsupport::shows(testsupport::msgboxText(), "网络连接失败，请检查网络是否打开。"));
+            EXPECT_EQ(testsupport::waitBoxText(), "");
+            Tlv_msgbox::closeMsgBox();
+            eng::headless::step();
+            continue;
+        }
+        EXPECT_EQ(testsupport::msgboxText(), "");
+        if (c.seconds == 0) {
+            EXPECT_TRUE(testsupport::shows(testsupport::waitBoxText(), c.box)) << "the box on screen before is left alone";
+        } else {
+            EXPECT_TRUE(testsupport::waitBoxLasts(c.box, c.seconds));
+        }
+    }
+    EXPECT_EQ(codes(services.update()), std::vector<uint16_t>{FakeServices::kVersionInfo});
+    EXPECT_EQ(services.gateway().accepted(), 0);
+}
+
+TEST_F(StartScreen, AnUpdateDecisionShowsItsBoxAndBarAndFetchesIntoTheStorageOfItsKind) {
+    struct Case {
+        const char* name;
+        int result;
+        int type;  // of the package offered
+        const char* box;
+        bool external;  // the host's external storage, else the writable path
+    } cases[] = {
+        {"1: resources, into the external storage", 1, 1, "更新资源中，请稍后", true},
+        {"3: resources as well", 3, 1, "更新资源中，请稍后", true},
+        {"2: the application package, into the writable path", 2, 2, "更新版本中，请稍后", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fresh;
+        usePorts(fresh.update().port(), fresh.gateway().port());
+        HttpTestServer http;
+        HttpTestServer::Route held;  // the transfer is held until the server goes
+        held.body = std::string(4096, 'p');
+        held.stallAfter = 0;
+        http.serve("/p.bin", held);
+        fresh.setDecision(c.result, R"([{"type":)" + std::to_string(3 - c.type) + R"(,"url":"http://h/other","version":9},)" +
+                                        R"({"type":)" + std::to_string(c.type) + R"(,"url":")" + http.url("/p.bin") +
+                                        R"(","md5":"","version":3}])");
+        auto manager = [&]() -> MyAssetsManager* {
+            MainSceneLayer* s = startScreen();
+            if (!s) return nullptr;
+            for (eng::Node* child : s->getChildren())
+                if (auto* m = dynamic_cast<MyAssetsManager*>(child)) return m;
+            return nullptr;
+        };
+        ASSERT_TRUE(startAndWait([&] { return manager() != nullptr; }));
+        MyAssetsManager* m = manager();
+        EXPECT_EQ(m->getStoragePath(), c.external ? JniUtil::getSDPath() : Utils::getLocalResourcePath(""));
+        EXPECT_EQ(m->getPackageUrl(), http.url("/p.bin"));
+        EXPECT_EQ(m->getVersion(), 3);
+        EXPECT_EQ(NetManager::_gNetManager, nullptr) << "the update service's connection is closed";
+        LoadingLayer* loading = startScreen()->getLoadingLayer();
+        EXPECT_TRUE(loading->isBarVisible());
+        EXPECT_FALSE(loading->isFake());
+        EXPECT_TRUE(loading->isVisible());
+        EXPECT_TRUE(testsupport::waitBoxLasts(c.box, 200)) << "200 s for the download";
+        EXPECT_EQ(fresh.gateway().accepted(), 0) << "no login while it downloads";
+        Tlv_msgbox::closeMsgBox();
+    }
+}
+
+// A start screen that goes while its connection is still being made hears nothing of it:
+// no state reaches it (the sanitizer would see a call into the freed screen) and nothing is
+// sent on its behalf.
+namespace {
+// A name lookup that takes its time, so that the screen can go before the connection is up.
+std::vector<NetAddress> slowLookup(const char* host, unsigned port) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return NetManager::systemResolve(host, port);
+}
+}  // namespace
+
+TEST_F(StartScreen, AScreenReplacedWhileConnectingHearsNothingMore) {
+    NetManager::setResolver(slowLookup);
+    start();
+    eng::headless::advance(MainSceneLayer::kFirstDelay);
+    ASSERT_NE(NetManager::_gNetManager, nullptr);
+    director()->replaceScene(eng::Scene::create());
+    eng::headless::step();
+    eng::headless::step();
+    ASSERT_EQ(startScreen(), nullptr);
+    ASSERT_TRUE(support::pumpUntil([&] { return services.update().accepted() == 1; }));
+    support::pumpFor(300);
+    EXPECT_TRUE(services.update().frames().empty()) << "no version check for a screen that is gone";
+    NetManager::setResolver(nullptr);
 }

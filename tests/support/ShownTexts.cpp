@@ -4,6 +4,7 @@
 #include "Tlv/Tlv_toast.h"
 #include "Tlv/Tlv_waitMsgbox.h"
 #include "eng/Director.h"
+#include "eng/Headless.h"
 #include "eng/Label.h"
 #include "eng/Scene.h"
 #include "gui/RichText.h"
@@ -29,5 +30,13 @@ std::string toastText() {
 }
 std::string msgboxText() { return labelTextUnder(Tlv_msgbox::curMsgbox); }
 std::string waitBoxText() { return labelTextUnder(Tlv_waitMsgbox::g_waitMsgbox); }
+
+bool waitBoxLasts(const std::string& text, float seconds) {
+    if (!shows(waitBoxText(), text)) return false;
+    eng::headless::advance(seconds - 0.5f);
+    if (!shows(waitBoxText(), text)) return false;
+    eng::headless::advance(1.0f);
+    return waitBoxText().empty();
+}
 
 }  // namespace testsupport

@@ -15,5 +15,8 @@ std::string toastText();
 std::string msgboxText();
 std::string waitBoxText();
 inline bool shows(const std::string& shown, const std::string& text) { return shown.find(text) != std::string::npos; }
+// Whether the wait box shows the text now and until half a second before its time is up,
+// and is gone half a second after (the clock is advanced meanwhile).
+bool waitBoxLasts(const std::string& text, float seconds);
 
 }  // namespace testsupport
