@@ -222,7 +222,7 @@ TEST_F(BattleAuto, TheTimeOutFiresAfter29999MsByTheState) {
         int state;
         bool hero, pet;
     } cases[] = {{0, true, true},   {1, true, true},   {2, false, true}, {3, false, true},
-                 {6, false, true},  {4, false, false}, {5, false, false}};
+                 {6, false, true},  {4, false, false}, {5, false, false}, {8, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         BattleLayer* battle = start(BattleScript::scenario());

@@ -159,6 +159,28 @@ TEST_F(BattleCommandsOnline, RememberedTargetsChangeOnlyForTheListedTypes) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], command(900, 1, 15, 7, 0, 0));
     EXPECT_EQ(BattleLayer::last_manActionTargetPos, -1);
+
+    // The pet's confirm follows the same list: an item on the hero is sent, not remembered;
+    // an attack is remembered.
+    ASSERT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_PET_OPTION);
+    battle->curActionType = 2;
+    battle->curActionParam = 31;
+    battle->showPetSelect();
+    battle->roleClickedCB(15);
+    frames = framesAfter(1, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], command(900, 1, 10, 2, 15, 31));
+    EXPECT_EQ(BattleLayer::last_petActionTargetPos, -1);
+    battle->velmora_pkSetActionState(BattleLayer::PK_STATE_PET_OPTION);
+    battle->curActionType = 1;
+    battle->showPetSelect();
+    battle->roleClickedCB(1);
+    battle->roleClickedCB(1);
+    frames = framesAfter(2, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], command(900, 1, 10, 1, 1, 0));
+    EXPECT_EQ(BattleLayer::last_petActionTargetPos, 1);
+    EXPECT_EQ(BattleLayer::last_manActionTargetPos, -1);
 }
 
 TEST_F(BattleCommands, StatesMoveByTheTableWithAndWithoutAPet) {

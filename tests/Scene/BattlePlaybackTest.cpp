@@ -15,6 +15,7 @@
 #include "Net/velmora_chat.h"
 #include "Scene/BattleLayer.h"
 #include "Scene/GameScene.h"
+#include "Tlv/Tlv_waitMsgbox.h"
 #include "Util/AnimationRole.h"
 #include "Util/Utils.h"
 #include "eng/Log.h"
@@ -47,6 +48,14 @@ std::vector<Shown> numbers(BattleLayer* battle) {
         if (auto* l = dynamic_cast<QNLableTTF*>(c); l && c->getLocalZOrder() == BattleLayer::kLabelZ)
             out.push_back({l->getString(), l->getColor(), l->getPosition()});
     return out;
+}
+
+// The floating number showing `text`, null when none does.
+QNLableTTF* numberShowing(BattleLayer* battle, const std::string& text) {
+    for (eng::Node* c : battle->getChildren())
+        if (auto* l = dynamic_cast<QNLableTTF*>(c); l && c->getLocalZOrder() == BattleLayer::kLabelZ && l->getString() == text)
+            return l;
+    return nullptr;
 }
 
 // Effects by name on a node (a fighter, or the layer's whole-side effects).
@@ -154,7 +163,21 @@ TEST_F(BattleStates, NumbersFloatAndGoAway) {
     BattleLayer* battle = start(b);
     apply({RoundState::change(15, 0, 0, 30), RoundState::change(10, 0, 80, 50)});
     ASSERT_EQ(numbers(battle).size(), 2u);
-    eng::headless::advance(0.65f);  // the damage grows and shrinks, then waits 0.5 s
+    QNLableTTF* damage = numberShowing(battle, "-120");
+    QNLableTTF* healing = numberShowing(battle, "30");
+    ASSERT_TRUE(damage && healing);
+    eng::RefPtr<QNLableTTF> keep(damage);
+    EXPECT_FLOAT_EQ(damage->getScaleX(), 0.1f);
+    EXPECT_FLOAT_EQ(damage->getScaleY(), 0.1f);
+    EXPECT_FLOAT_EQ(healing->getScaleX(), 0.975f);
+    EXPECT_FLOAT_EQ(healing->getScaleY(), 0.75f);
+    eng::headless::stepFrames(6);
+    EXPECT_NEAR(damage->getScaleX(), 1.95f, 0.01f) << "grown in 0.1 s";
+    EXPECT_NEAR(damage->getScaleY(), 1.5f, 0.01f);
+    eng::headless::stepFrames(6);
+    EXPECT_NEAR(damage->getScaleX(), 0.975f, 0.01f) << "and shrunk in the next 0.1 s";
+    EXPECT_NEAR(damage->getScaleY(), 0.75f, 0.01f);
+    eng::headless::advance(0.45f);  // the damage grows and shrinks, then waits 0.5 s
     ASSERT_EQ(numbers(battle).size(), 2u);
     for (const Shown& s : numbers(battle)) {
         if (s.text == "-120") EXPECT_TRUE(near(s.at, kCell15 + eng::Vec2(0, 100))) << "still in place";
@@ -164,7 +187,10 @@ TEST_F(BattleStates, NumbersFloatAndGoAway) {
     ASSERT_EQ(numbers(battle).size(), 1u) << "healing lasts 1.0 s";
     EXPECT_EQ(numbers(battle)[0].text, "-120");
     EXPECT_GT(numbers(battle)[0].at.y, kCell15.y + 100 + 20) << "and then the damage rises";
-    eng::headless::advance(0.2f);
+    eng::headless::advance(0.1f);
+    EXPECT_TRUE(near(damage->getPosition(), kCell15 + eng::Vec2(0, 100 + 36), 1.5f))
+        << "40 px in 0.5 s: 36 px at 1.15 s, " << damage->getPosition().y;
+    eng::headless::advance(0.1f);
     EXPECT_TRUE(numbers(battle).empty()) << "damage lasts 1.2 s";
 }
 
@@ -257,6 +283,7 @@ TEST_F(BattleStates, OtherRemovalsShowTheLostHpAndSpinToTheSeededEdge) {
         eng::RefPtr<VelmoraBattleRole> keep(f);
         eng::headless::stepFrames(15);
         EXPECT_NE(f->getRotation(), 0.0f) << "it turns while it moves";
+        EXPECT_NEAR(f->getRotation(), 180, 1) << "half of the full turn in half of 0.5 s";
         eng::headless::stepFrames(15);
         EXPECT_TRUE(near(f->getPosition(), edge, 1)) << f->getPosition().x << "," << f->getPosition().y;
         eng::headless::step();
@@ -340,11 +367,13 @@ TEST_F(BattlePlayback, APhysicalAttackRunsStrikesAndComesBack) {
     } cases[] = {
         {"target in cell 3: right of it", 15, 15, 3, kCell15, {214, 213}},
         {"target in cell 13: left of it", 15, 3, 13, kCell3, {470, 137}},
+        {"target in cell 9, the last of the upper side: right of it", 15, 15, 9, kCell15, {232, 130}},
+        {"target in cell 10, the first of the lower side: left of it", 15, 3, 10, kCell3, {656, 251}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BattleScript b;
-        b.fighters = {{1, 15, "xzn", "me"}, {2, 3, "rzn", "a"}, {3, 13, "mzv", "b"}};
+        b.fighters = {{1, 15, "xzn", "me"}, {2, 3, "rzn", "a"}, {3, 13, "mzv", "b"}, {4, 9, "rzv", "c"}, {5, 10, "xzv", "d"}};
         BattleLayer* battle = start(b);
         VelmoraBattleRole* actor = battle->getRoleByPos(c.actor);
         VelmoraBattleRole* target = battle->getRoleByPos(c.target);
@@ -400,7 +429,9 @@ TEST_F(BattlePlayback, ADodgeStepsAsideAndBackAndStillHurts) {
         EXPECT_TRUE(near(t->getPosition(), c.cell + eng::Vec2(c.side, 0)));
         EXPECT_EQ(t->getBodyNode()->getCurrentAction(), c.target == 15 ? "hurt_2" : "hurt_1");
         EXPECT_EQ(t->getBodyNode()->getColor(), eng::Color3B(255, 255, 255)) << "not tinted";
-        eng::headless::stepFrames(30 + 12);
+        eng::headless::stepFrames(27);
+        EXPECT_TRUE(near(t->getPosition(), c.cell + eng::Vec2(c.side, 0))) << "it waits 0.5 s aside";
+        eng::headless::stepFrames(3 + 12);
         EXPECT_TRUE(near(t->getPosition(), c.cell));
         eng::headless::advance(0.2f);
         EXPECT_EQ(effects(t, "a_physical"), 0) << "no hit on a dodge";
@@ -710,7 +741,10 @@ TEST_F(BattlePlayback, ARoundWithoutActionsEndsInItsFirstStep) {
         r.pre = {RoundState::change(0, 0, 70, 50)};
         r.post = {RoundState::change(1, 0, 20, 50)};
         r.over = c.over;
+        Tlv_waitMsgbox::show();  // as after the summon's request
+        ASSERT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);
         play(r);
+        EXPECT_EQ(Tlv_waitMsgbox::g_waitMsgbox, nullptr) << "the round's arrival ends the wait";
         EXPECT_EQ(battle->getRoleByPos(0)->getCurPkBlood(), 70) << "the changes before";
         if (c.over) {
             EXPECT_EQ(battle->getParent(), nullptr) << "closed";
@@ -751,6 +785,10 @@ TEST_F(BattlePlayback, AQuickFinishLetsTheActionEndAndAppliesTheRest) {
     EXPECT_EQ(barPercent(battle->getRoleByPos(15), VelmoraBattleRole::kHpBarTag), 70) << "but the bars move";
     parse(0x1216, r.finishNow());
     EXPECT_EQ(battle->getQuickPlayCount(), 0) << "ignored outside playback";
+    BattleRound open = r;
+    open.round = battle->curRound;  // the command round now open: only the state turns it away
+    parse(0x1216, open.finishNow());
+    EXPECT_EQ(battle->getQuickPlayCount(), 0) << "ignored outside playback, also for the open round";
 }
 
 // ---- faults -------------------------------------------------------------------------------
@@ -815,6 +853,10 @@ TEST_F(BattlePlayback, AnActorRemovedByItsOwnChangesHandsTheStepOn) {
         EXPECT_LT(took, 4);
         EXPECT_EQ(battle->getRoleByPos(15), nullptr);
         EXPECT_EQ(battle->getRoleByPos(1)->getCurPkBlood(), 5);
+        if (c.action.type == 1) {
+            EXPECT_EQ(battle->getRoleByPos(0)->getBodyNode()->getColor(), eng::Color3B(255, 255, 255))
+                << "the struck target's tint goes with its attacker, who never turns back";
+        }
         EXPECT_GT(stepUntil([&] { return battle->velmora_curPkState == BattleLayer::PK_STATE_MAN_OPTION; }), 0);
     }
 }

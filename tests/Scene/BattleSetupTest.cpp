@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,12 +15,14 @@
 #include "Model/VelmoraBattleRole.h"
 #include "Net/velmora_chat.h"
 #include "Scene/BattleLayer.h"
+#include "Scene/ChatPanel.h"
 #include "Scene/GameScene.h"
 #include "Scene/GuideLayer.h"
 #include "Util/AnimationRole.h"
 #include "Util/Utils.h"
 #include "Util/VisibleRect.h"
 #include "Util/velmora_mem.h"
+#include "eng/CallFunc.h"
 #include "eng/View.h"
 #include "eng/SpriteFrameCache.h"
 #include "eng/Touch.h"
@@ -118,6 +121,22 @@ TEST_F(BattleRole, ATapIsAReleaseWithin50PixelsAndReachesTheOwner) {
     }
 }
 
+TEST_F(BattleRole, ATapOnFightersOverOneAnotherReachesOnlyTheFrontOne) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    battle->curActionType = 1;
+    battle->velmora_curPkState = BattleLayer::PK_STATE_MAN_SELECT;
+    // Two fighters standing on one spot stand for the enemies in slots 0 (behind) and 1 (in front).
+    VelmoraBattleRole* back = fighterAt("bigfoe", 500, 200, battle);
+    VelmoraBattleRole* front = fighterAt("bigfoe", 500, 200, battle);
+    back->pkPos = 0;
+    front->pkPos = 1;
+    front->setLocalZOrder(60);
+    eng::headless::step();
+    eng::headless::tap(eng::Vec2(500, 250));
+    EXPECT_EQ(support::markedSlot(battle), 1) << "the front fighter keeps the touch to itself";
+}
+
 TEST_F(BattleRole, PercentIsClampedTo1To100WithZeroForZero) {
     struct Case {
         const char* name;
@@ -140,6 +159,8 @@ TEST_F(BattleRole, PercentIsClampedTo1To100WithZeroForZero) {
     auto* mp = f->getChildByTag(VelmoraBattleRole::kMpBarTag);
     ASSERT_NE(mp, nullptr);
     EXPECT_EQ(mp->getPosition(), eng::Vec2(-27, 134));
+    EXPECT_EQ(bar->getAnchorPoint(), eng::Vec2(0.5f, 0)) << "both bars stand on their points";
+    EXPECT_EQ(mp->getAnchorPoint(), eng::Vec2(0.5f, 0));
     VelmoraBattleRole* big = fighterAt("bigfoe", 300, 300);
     big->updateCurPkBlood(5);
     big->updateCurPkSprit(5);
@@ -178,6 +199,26 @@ TEST_F(BattleRole, FlagChangesStartAndStopOnlyTheLoopsOfChangedBits) {
     EXPECT_EQ(effectsNamed(g, "f_addAttackLoop"), 0);
     EXPECT_EQ(effectsNamed(g, "f_addDefendLoop"), 1);
     EXPECT_EQ(g->curMotions, 64);
+
+    // Every status loop by its bit and z, repeating for as long as its bit stays set.
+    struct Loop {
+        int32_t bit;
+        const char* name;
+        int z;
+    } loops[] = {{1, "l_sealLoop", 0},       {2, "l_faintLoop", 0},      {4, "l_freezeLoop", 0},
+                 {16, "f_addBloodLoop", 0}, {32, "f_addAttackLoop", -1}, {64, "f_addDefendLoop", 0}};
+    VelmoraBattleRole* h = fighterAt("xzn", 300, 300);
+    h->updateMotions(1 | 2 | 4 | 16 | 32 | 64);
+    eng::headless::advance(3.0f);
+    for (const Loop& l : loops) {
+        int lz = 99;
+        EXPECT_EQ(effectsNamed(h, l.name, &lz), 1) << l.name;
+        EXPECT_EQ(lz, l.z) << l.name;
+        for (eng::Node* c : h->getChildren())
+            if (auto* a = dynamic_cast<AnimationRole*>(c); a && c->getUserData() && std::string(static_cast<const char*>(c->getUserData())) == l.name) {
+                EXPECT_TRUE(a->isPlaying() && !a->isFinished()) << l.name << ": still playing after 3 s";
+            }
+    }
 }
 
 TEST_F(BattleRole, TheSelectArrowIsOneAndTheMarkTintsTheBody) {
@@ -191,6 +232,17 @@ TEST_F(BattleRole, TheSelectArrowIsOneAndTheMarkTintsTheBody) {
     EXPECT_TRUE(f->isSelected());
     EXPECT_EQ(f->getBodyNode()->getColor(), eng::Color3B(200, 200, 200));
     EXPECT_EQ(f->getChildByTag(VelmoraBattleRole::kArrowTag)->getPosition(), eng::Vec2(0, 140));
+    eng::Node* arrow = f->getChildByTag(VelmoraBattleRole::kArrowTag);
+    EXPECT_EQ(arrow->getAnchorPoint(), eng::Vec2(0.5f, 0)) << "its tip stands on that point";
+    struct Bounce {
+        int frames;
+        float y;
+    } bounces[] = {{15, 170}, {15, 140}, {15, 170}, {15, 140}};  // 30 px up in 0.25 s and back, for ever
+    for (const Bounce& b : bounces) {
+        eng::headless::stepFrames(b.frames);
+        EXPECT_NEAR(arrow->getPosition().y, b.y, 0.5f);
+        EXPECT_EQ(arrow->getPosition().x, 0);
+    }
     f->delSelectTag();
     EXPECT_FALSE(f->isSelected());
     EXPECT_EQ(f->getBodyNode()->getColor(), eng::Color3B(255, 255, 255));
@@ -218,6 +270,37 @@ TEST_F(BattleRole, EffectsThatCannotBeMadeOrAreRefusedAddNothing) {
     EXPECT_EQ(f->getChildrenCount(), before) << "and leaves no node behind";
 }
 
+TEST_F(BattleRole, AnEffectsSoundPlaysOnceAtFullGainOnlyWhenAsked) {
+    VelmoraBattleRole* f = fighterAt("xzn", 300, 300);
+    eng::AudioRecorder* audio = eng::AudioEngine::getInstance()->getRecorder();
+    ASSERT_NE(audio, nullptr);
+    const size_t before = audio->effects.size();
+    f->playEffect("a_physical", false, false, 0, false, nullptr);
+    EXPECT_EQ(audio->effects.size(), before) << "no sound flag, no sound";
+    f->playEffect("a_physical", false, true, 0, false, nullptr);
+    ASSERT_EQ(audio->effects.size(), before + 1);
+    const auto& e = audio->effects.back();
+    EXPECT_EQ(std::filesystem::path(e.path).filename().string(), "a_physical.mp3");
+    EXPECT_FALSE(e.loop);
+    EXPECT_EQ(e.pitch, 1.0f);
+    EXPECT_EQ(e.pan, 0.0f);
+    EXPECT_EQ(e.gain, 1.0f);
+}
+
+TEST_F(BattleRole, AnEndCallbackRunsWhenTheEffectGoesAndAlsoWhenNoneWasThere) {
+    VelmoraBattleRole* f = fighterAt("xzn", 300, 300);
+    int ends = 0;
+    f->playEffect("a_physical", false, false, 0, false, eng::CallFunc::create([&ends] { ++ends; }));
+    eng::headless::step();
+    EXPECT_EQ(ends, 0) << "not before the single play has ended";
+    eng::headless::advance(2.0f);
+    EXPECT_EQ(effectsNamed(f, "a_physical"), 0);
+    EXPECT_EQ(ends, 1);
+    f->stopEffect("never_played", eng::CallFunc::create([&ends] { ++ends; }));
+    eng::headless::step();
+    EXPECT_EQ(ends, 2);
+}
+
 TEST_F(BattleSetup, ServerSlotsMapToScreenCellsByTheOwnSide) {
     struct Case {
         const char* name;
@@ -243,6 +326,27 @@ TEST_F(BattleSetup, ServerSlotsMapToScreenCellsByTheOwnSide) {
         b.ownSlot = own;
         BattleLayer* battle = start(b);
         for (int s = 0; s < 20; ++s) EXPECT_EQ(battle->getScreenPos(battle->getScreenPos(s)), s) << own << " " << s;
+    }
+}
+
+TEST_F(BattleSetup, TheOwnSlotGivesThePetSlotAndWhetherTheSidesAreMirrored) {
+    struct Case {
+        int own, pet;
+        bool mirrored;
+        int ownCell;
+    } cases[] = {{0, 5, true, 15}, {4, 9, true, 19}, {5, 0, false, 5}, {15, 10, false, 15}, {19, 14, false, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        BattleScript b;
+        b.ownSlot = c.own;
+        b.fighters = {BattleFighter{BattleScript::kHeroId, c.own, "xzn", "me"}, BattleFighter{77, c.pet, "mzv", "pet"}};
+        BattleLayer* battle = start(b);
+        ASSERT_NE(battle, nullptr);
+        EXPECT_EQ(battle->myPetSlot, c.pet);
+        EXPECT_EQ(battle->isSwapSide, c.mirrored);
+        EXPECT_EQ(battle->getScreenPos(c.own), c.ownCell);
+        ASSERT_NE(battle->getPet(), nullptr);
+        EXPECT_EQ(battle->getPet()->roleId, 77);
     }
 }
 
@@ -336,6 +440,25 @@ TEST_F(BattleSetup, AnOwnSlotOutsideTheFieldMakesAWatchedBattle) {
     EXPECT_TRUE(battle->isWatching);
     EXPECT_EQ(battle->velmora_curPkState, BattleLayer::PK_STATE_WATCHING);
     EXPECT_EQ(battle->getChildByTag(BattleLayer::kManPanelTag), nullptr);
+}
+
+TEST_F(BattleSetup, TheChatStripStandsAboveTheFieldAtTheBottomLeft) {
+    BattleLayer* battle = start(BattleScript::scenario());
+    ASSERT_NE(battle, nullptr);
+    eng::Node* holder = nullptr;
+    ChatPanel* strip = nullptr;
+    for (eng::Node* c : battle->getChildren())
+        for (eng::Node* g : c->getChildren())
+            if (auto* p = dynamic_cast<ChatPanel*>(g)) {
+                holder = c;
+                strip = p;
+            }
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(holder->getLocalZOrder(), 10000) << "over every fighter, whose z is at most 542";
+    EXPECT_EQ(holder->getPosition(), eng::Vec2(0, 0));
+    EXPECT_EQ(holder->getAnchorPoint(), eng::Vec2(0, 0));
+    EXPECT_EQ(strip->getPosition(), eng::Vec2(0, 3)) << "3 px above the visible bottom, at its left";
+    EXPECT_EQ(strip->getAnchorPoint(), eng::Vec2(0, 0));
 }
 
 TEST_F(BattleSetup, WithoutAMainRoleNoFighterAndNothingLeft) {
