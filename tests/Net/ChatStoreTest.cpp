@@ -64,7 +64,7 @@ TEST(ChatStore, AFullHistoryLosesItsTenOldestBeforeTheNextLine) {
     // Filled far past the limit, it never holds more than 100 lines.
     velmora_chat_deinit();
     for (int i = 0; i < 1000; ++i) addLine(0, "x");
-    EXPECT_LE(velmora_getWorldMsgCount(), kWorldMsgLimit);
+    EXPECT_LE(velmora_getWorldMsgCount(), 100);
 }
 
 TEST(ChatStore, ReadsTheLastLinesOfAChannelOldestFirst) {
@@ -162,19 +162,19 @@ TEST(ChatStore, TearDownEmptiesTheHistoryBothQueuesAndThePlayingFlag) {
 }
 
 TEST(ChatStore, TheQueuesDropTheirOldestPastTheirBound) {
-    for (int i = 0; i <= kRollMsgLimit; ++i) {
+    for (int i = 0; i < 51; ++i) {  // one past the bound of 50
         std::string t = "roll " + std::to_string(i);
         velmora_addRollMsg(static_cast<short>(t.size()), getStringCopy(t.c_str()));
     }
-    EXPECT_EQ(velmora_getRollMsgCount(), kRollMsgLimit);
+    EXPECT_EQ(velmora_getRollMsgCount(), 50);
     VelmoraRollMsgSt* oldest = velmora_getRollMsg();
     ASSERT_NE(oldest, nullptr);
     EXPECT_STREQ(oldest->text, "roll 1");
     VELMORA_FREE(oldest->text);
     VELMORA_FREE(oldest);
 
-    for (int i = 0; i <= kSpeechIdLimit; ++i) addNewSpeechId(1000 + i);
-    EXPECT_EQ(velmora_getSpeechIdCount(), kSpeechIdLimit);
+    for (int i = 0; i < 101; ++i) addNewSpeechId(1000 + i);  // one past 100
+    EXPECT_EQ(velmora_getSpeechIdCount(), 100);
     EXPECT_EQ(popSpeechId(), 1001);
     clearAllNewSpeechId();
     EXPECT_EQ(popSpeechId(), -1);

@@ -229,6 +229,13 @@ TEST_F(DispatchOnMap, NpcLineOnChannel4BecomesItsBubbleAndATeamLine) {
         EXPECT_EQ(line->speechId, -1);
         EXPECT_EQ(std::string(line->text, static_cast<size_t>(line->len)), expected[i].text);
     }
+    // Both lengths are unsigned bytes: a 130-byte name and a 200-byte text arrive whole.
+    const std::string longName(130, 'n'), longText(200, 't');
+    parse(0x1A02, spoken(4, 12, 2, 1, 77, longName, longText));
+    ASSERT_EQ(velmora_getWorldMsgCount(), 3);
+    EXPECT_EQ(std::string(npc->chatText, static_cast<size_t>(npc->chatTextLen)), longText);
+    const Velmora_WorldMsgSt* line = velmora_getWorldMsg(2);
+    EXPECT_EQ(std::string(line->text, static_cast<size_t>(line->len)), longName + longText);
 }
 
 TEST_F(DispatchOnMap, LinesThatCannotBeShownAreDroppedWithEverythingDecoded) {

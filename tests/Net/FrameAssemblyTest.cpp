@@ -51,8 +51,8 @@ struct Case {
 const std::string A = LoopbackPeer::frame(0x1003, "abc");
 const std::string B = LoopbackPeer::frame(0x1105, std::string(40, 'b'));
 const std::string big(600000, 'x');
-const std::string nearFull(FrameAssembler::kCapacity - 4 - 2, 'n');  // N + 4 == capacity
-const std::string overFull(FrameAssembler::kCapacity - 4 - 1, 'o');  // N + 4 == capacity + 1
+const std::string nearFull(512000 - 4 - 2, 'n');  // N + 4 == capacity
+const std::string overFull(512000 - 4 - 1, 'o');  // N + 4 == capacity + 1
 
 std::vector<Case> cases() {
     std::vector<Case> c;
@@ -65,6 +65,15 @@ std::vector<Case> cases() {
         auto s = slices(LoopbackPeer::frame(0x1201, big) + A, 1024);
         c.push_back({"OversizedFrameSkippedAcrossReadsThenNextDelivered", s, {body(0x1003, "abc")}});
     }
+    {
+        // The oversized frame starts behind a whole one in the same read: what is left to
+        // skip counts from its own header, not from the start of the read.
+        std::string s = A + LoopbackPeer::frame(0x1201, big) + B;
+        auto parts = slices(s.substr(1024), 1024);
+        parts.insert(parts.begin(), s.substr(0, 1024));
+        c.push_back({"OversizedFrameBehindAWholeOneSkipsExactlyItself", parts,
+                     {body(0x1003, "abc"), body(0x1105, std::string(40, 'b'))}});
+    }
     c.push_back({"FrameFillingTheWholeBufferIsDelivered", slices(LoopbackPeer::frame(0x1059, nearFull) + A, 1024),
                  {body(0x1059, nearFull), body(0x1003, "abc")}});
     c.push_back({"FrameOneByteTooLargeIsSkipped", slices(LoopbackPeer::frame(0x1059, overFull) + A, 1024),
@@ -72,6 +81,9 @@ std::vector<Case> cases() {
     c.push_back({"LengthNearTopOfRangeNeverCompletes", {rawLength(0x7FFFFFF0) + A + B}, {}});
     c.push_back({"NegativeLengthIsAProtocolError", {A + rawLength(-1) + B}, {body(0x1003, "abc")},
                  FrameAssembler::Result::BadLength});
+    // -1 moves the cut three bytes on, onto a length that may not be negative: alone in the
+    // stream it must still be refused, not left waiting for more bytes.
+    c.push_back({"MinusOneLengthAloneIsAProtocolError", {rawLength(-1)}, {}, FrameAssembler::Result::BadLength});
     c.push_back({"MostNegativeLengthIsAProtocolError", {rawLength(INT32_MIN) + "zz"}, {}, FrameAssembler::Result::BadLength});
     {
         // The head frame fits, but the read that completes it overflows the buffer:

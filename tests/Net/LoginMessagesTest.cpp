@@ -94,6 +94,7 @@ TEST_F(LoginMessagesOnline, LeadingBytesSetTheNewPlayerFlagAndReportAnEarlierMai
         {"byte 2 is not the flag", 2, 0, false, false, false},
         {"report asked, no earlier role", 0, 1, false, false, false},
         {"report asked with an earlier role", 0, 1, true, false, true},
+        {"any byte but 0 asks for the report", 0, 0x80, true, false, true},
     };
     size_t sent = 0;
     for (auto& c : cases) {

@@ -693,6 +693,9 @@ const StreamCase kStreamCases[] = {
          p.send(s, {7, 5000, 1, 30000});
      },
      tinyFrames(10000), kOpen},
+    {"frame_of_a_code_alone_reaches_the_dispatcher_with_an_empty_body",
+     [](LoopbackPeer& p) { p.send(LoopbackPeer::frame(0x1060, "") + LoopbackPeer::frame(0x1003, "next")); },
+     {codeAndBody(0x1060, ""), codeAndBody(0x1003, "next")}, kOpen},
     {"one_byte_frame_is_dropped",
      [](LoopbackPeer& p) { p.send(std::string("\0\0\0\x01\x10", 5) + LoopbackPeer::frame(0x1003, "next")); },
      {codeAndBody(0x1003, "next")}, kOpen},

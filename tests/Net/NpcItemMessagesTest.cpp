@@ -131,6 +131,16 @@ TEST_F(NpcItemMessages, GridCellsDecodeTheirFieldsAnEmptyInfoAsAnEmptyText) {
     EXPECT_EQ(r.grids[1].next, nullptr);
     velmora_clear_5_1(&r);
 
+    // The text length of an inventory cell is unsigned: 40,000 bytes arrive whole.
+    const std::string longInfo(40000, 'i');
+    body = grids({grid(122, 1, longInfo)});
+    ASSERT_EQ(velmora_receive_5_1(body.data(), static_cast<long>(body.size()), &r), 0);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r.grids[0].infoLen, 40000);
+    EXPECT_EQ(std::string(r.grids[0].info), longInfo);
+    EXPECT_EQ(r.grids[0].count, 1);
+    velmora_clear_5_1(&r);
+
     std::string stored = WireBytes().i32(-1).u16(1).raw(grid(130, 2, "kept"));
     Velmora_Protocal_12_18 s{};
     ASSERT_EQ(velmora_receive_12_18(stored.data(), static_cast<long>(stored.size()), &s), 0);

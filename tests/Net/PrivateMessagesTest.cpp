@@ -140,14 +140,14 @@ TEST(PrivateMessages, AnOpenWindowRefreshesItsConversationAndAnotherSendersMessa
 }
 
 TEST(PrivateMessages, TheNotificationQueueHoldsTenAndAcceptsAgainOnceOneIsTaken) {
-    for (int i = 0; i < kNotificationLimit; ++i) ASSERT_NE(velmora_addAddFriendRequest(2, getStringCopy("ab")), nullptr);
+    for (int i = 0; i < 10; ++i) ASSERT_NE(velmora_addAddFriendRequest(2, getStringCopy("ab")), nullptr);
     EXPECT_EQ(velmora_addAddFriendRequest(2, getStringCopy("xy")), nullptr) << "the eleventh is dropped";
-    EXPECT_EQ(velmora_getNewRequestCount(), kNotificationLimit);
+    EXPECT_EQ(velmora_getNewRequestCount(), 10);
     velmora_addMessage(make(3, "hi"));  // its notification is dropped as well
-    EXPECT_EQ(velmora_getNewRequestCount(), kNotificationLimit);
+    EXPECT_EQ(velmora_getNewRequestCount(), 10);
     velmora_freeAddFriendRequest(velmora_getAndRemoveAddFriendRequestNode());
     EXPECT_NE(velmora_addAddFriendRequest(2, getStringCopy("cd")), nullptr);
-    EXPECT_EQ(velmora_getNewRequestCount(), kNotificationLimit);
+    EXPECT_EQ(velmora_getNewRequestCount(), 10);
     velmora_msgqueue_deinit();
     EXPECT_EQ(velmora_getNewRequestCount(), 0);
     EXPECT_EQ(velmora_getMessageCount(), 0);

@@ -9,6 +9,7 @@
 #include "Common/GlobalData.h"
 #include "Model/VelmoraRole.h"
 #include "Net/NetManager.h"
+#include "Net/VelmoraFrame.h"
 #include "Net/velmora_protocal.h"
 #include "Util/velmora_mem.h"
 #include "eng/Log.h"
@@ -130,6 +131,17 @@ TEST_F(SendBuilders, RequestsThatCannotBeBuiltSendNothing) {
         {"run without bytes", [] { return send_pack(0x1101, ">hp", 5, 3, nullptr); }},
         {"negative reply length", [] { return velmora_sendTlv(0x1301, "abc", -1); }},
         {"reply without bytes", [] { return velmora_sendTlv(0x1301, nullptr, 2); }},
+        {"frame left short of its announced length",
+         [] {
+             VelmoraFrame f(0x1101, false, 8);
+             f.put<">i">(int32_t{1});
+             return f.send();
+         }},
+        {"bytes past the frame's end",
+         [] {
+             VelmoraFrame f(0x1101, false, 2);
+             return f.putBytes("abcd", 4) ? 0 : f.send();
+         }},
     };
     for (auto& b : bad) EXPECT_EQ(b.send(), -1) << b.name;
 

@@ -34,6 +34,7 @@ using support::WireBytes;
 
 namespace {
 constexpr long kOpenBag = 0x10002, kOpenDeposit = 0x1000C, kFeedPet = 0x1000A;
+constexpr long kInBattle = -1;  // the battle use, which no local function opens
 
 std::string grid(int id, int flags, int usage, int icon, int count = 1) {
     return WireBytes().u16(id).u16(flags).u16(usage).u16(icon).str16("desc").u16(count);
@@ -298,12 +299,20 @@ TEST_F(InventoryPanel, GreyAndLockFollowTheUseAndTheFlags) {
         {"deposit ignores the battle and food bits", kOpenDeposit, 3, 0, false, false, true},
         {"feed: food", kFeedPet, 3, 0x10, false, false, true},
         {"feed: not food is grey", kFeedPet, 3, 0x08, true, false, true},
+        {"battle: a battle item", kInBattle, 3, 0x08, false, false, true},
+        {"battle: not a battle item is grey", kInBattle, 3, 0x14, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PackageLayer::freePackageGrids();
         parse(0x1402, grids({grid(101, c.flags, c.usage, 9), grid(2, c.flags, c.usage, 9)}));
-        PackageLayer* p = open(c.code);
+        PackageLayer* p = c.code == kInBattle ? nullptr : open(c.code);
+        if (c.code == kInBattle) {
+            // The battle screen opens this use; the panel is made directly here.
+            scene->getScene()->addChild(PackageLayer::create(PackageLayer::PACKAGE_USE_IN_PK), 0);
+            eng::headless::step();
+            p = PackageLayer::getInstance();
+        }
         ASSERT_NE(p, nullptr);
         eng::TableViewCell* k = cell(p, 1);
         ASSERT_NE(k, nullptr);

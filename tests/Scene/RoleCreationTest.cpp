@@ -35,6 +35,7 @@ TEST_F(RoleCreation, OpeningAndEachDiceTapAskForOneName) {
     EXPECT_EQ(peer.frames()[0], nameRequest());
     c->onClickNick(nullptr);
     c->onClickNick(nullptr);
+    ASSERT_TRUE(peer.waitForFrames(3));  // a loaded machine may take longer than the pump
     EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{0x1057, 0x1057, 0x1057}));
 }
 

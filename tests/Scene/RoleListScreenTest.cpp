@@ -196,7 +196,7 @@ TEST_F(RoleListScreen, TapsReachTheSlotsAndTheBottomButtonsWhereTheyStand) {
         {"slot 0, lower left corner", {cx - 10 - 65, cy - 80 - 65}, 0, true, false, false, 0},
         {"slot 1, lower left corner", {cx - 200 - 65, cy - 70 - 65}, 1, false, true, false, 0},
         {"delete", {cx, bottom + 50}, 1, false, true, false, 0x1019},
-        {"empty slot 2, upper right corner: every panel hides", {cx + 200 + 65, cy - 70 + 65}, 1, false, false, true, 0x1057},
+        {"empty slot 2, lower right corner: every panel hides", {cx + 200 + 65, cy - 70 - 65}, 1, false, false, true, 0x1057},
         {"create", {cx - 200, bottom + 50}, 1, false, false, true, 0x1057},
     };
     size_t frames = 0;
@@ -213,13 +213,15 @@ TEST_F(RoleListScreen, TapsReachTheSlotsAndTheBottomButtonsWhereTheyStand) {
             EXPECT_EQ(popup->getParent(), s);
             EXPECT_EQ(popup->getLocalZOrder(), 10);
         }
-        std::vector<uint16_t> codes = sentCodes();
         if (c.sent) {
             ++frames;
-            ASSERT_EQ(codes.size(), frames);
+            ASSERT_TRUE(peer.waitForFrames(frames));
+        }
+        std::vector<uint16_t> codes = sentCodes();
+        ASSERT_EQ(codes.size(), frames);
+        if (c.sent) {
             EXPECT_EQ(codes.back(), c.sent);
         }
-        EXPECT_EQ(codes.size(), frames);
         if (popup) {
             eng::headless::tap(returnButton);
             eng::headless::step();

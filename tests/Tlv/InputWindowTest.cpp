@@ -201,6 +201,7 @@ TEST_F(InputWindow, ButtonsRunTheirScriptWithTheWindowOpenThenCloseIt) {
     const Case cases[] = {
         {"OK reads the text of this window", "ok", item(11, "") + item(3, "") + addData("!"), "", std::string("\0\x02" "ab!", 5)},
         {"Cancel runs its own script", "cancel", addData("O"), addData("C"), "C"},
+        {"Cancel's script runs with its own length", "cancel", addData("O"), addData("CC"), "CC"},
         {"Cancel without a script only closes", "cancel", addData("O"), "", ""},
     };
     for (const Case& c : cases) {

@@ -55,6 +55,7 @@ TEST_F(MenuWindow, HalfOfTheTopPopupCentredInIt) {
         Tlv_menu* m = open({{1, "one", ""}, {2, "two", ""}});
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->getTag(), c.tag);
+        EXPECT_EQ(m->getLocalZOrder(), 0);
         EXPECT_EQ(m->getFrame(), c.frame);
         EXPECT_EQ(m->getScale(), 1.0f) << "no opening animation";
         eng::TableView* table = tableOf(m);

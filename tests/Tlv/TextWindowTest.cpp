@@ -136,14 +136,14 @@ TEST_F(TextWindow, WindowsStackAndTakeTheirIds) {
 TEST_F(TextWindow, ButtonsRunTheirScriptsAndTheWindowStays) {
     TextValue v;
     v.okScript = addData("O");
-    v.cancelScript = addData("C");
+    v.cancelScript = addData("CC");  // a byte longer than the OK script: each runs with its own length
     Tlv_text* t = open(v);
     ASSERT_NE(t, nullptr);
     settle();
     tapNamed(t, "ok");
     tapNamed(t, "ok");
     tapNamed(t, "cancel");
-    EXPECT_EQ(sendBuffer(), "OOC");
+    EXPECT_EQ(sendBuffer(), "OOCC");
     EXPECT_EQ(t->getParent(), scene);
 }
 

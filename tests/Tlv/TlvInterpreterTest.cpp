@@ -44,6 +44,7 @@ TEST_F(Interpreter, ItemsAndMalformedItemsLeaveTheSendBufferAsExpected) {
         {"a header cut short stops the script", addData("\x01") + std::string("\x00\x02\x00", 3), "", "\x01"},
         {"a byte count past the value rejects only that item",
          item(2, u16(5) + "ab") + addData("\x04"), "", "\x04"},
+        {"a byte count one past the value is rejected as well", item(2, u16(3) + "ab") + addData("\x04"), "", "\x04"},
         {"a value too short for its count is rejected", item(2, "\x00") + addData("\x04"), "", "\x04"},
         {"item 11 clears the buffer", item(11, "") + addData("\x05"), "abc", "\x05"},
         {"a reply may be assembled across scripts", addData("\x02"), "\x01", "\x01\x02"},
@@ -57,8 +58,8 @@ TEST_F(Interpreter, ItemsAndMalformedItemsLeaveTheSendBufferAsExpected) {
         {"a truncated stream does nothing",
          item(38, deflateWith(addData("\x0f"), 15).substr(0, 6)) + addData("\x10"), "", "\x10"},
         {"an empty item 38 does nothing", item(38, "") + addData("\x11"), "", "\x11"},
-        {"fifteen nested streams still run", nest(addData("\x12"), kTlvMaxScriptDepth - 1), "", "\x12"},
-        {"sixteen nested streams stop at the depth limit", nest(addData("\x13"), kTlvMaxScriptDepth), "", ""},
+        {"fifteen nested streams still run", nest(addData("\x12"), 15), "", "\x12"},
+        {"sixteen nested streams stop at the depth limit", nest(addData("\x13"), 16), "", ""},
         {"item 7 of type 3 does nothing", item(7, "\x03zz") + addData("\x14"), "", "\x14"},
     };
     for (const auto& c : cases) {
@@ -75,7 +76,7 @@ TEST_F(Interpreter, ItemsAndMalformedItemsLeaveTheSendBufferAsExpected) {
 TEST_F(Interpreter, NullScriptAndTheDepthLimitAreLogged) {
     eng::LogCapture log;
     handleSvrCtrlMsg(nullptr, 40);
-    run(nest(addData("\x01"), kTlvMaxScriptDepth));
+    run(nest(addData("\x01"), 16));
     EXPECT_TRUE(log.contains("nested deeper than 16"));
     EXPECT_TRUE(log.contains("tlv tag:38"));
 }
@@ -162,7 +163,9 @@ TEST_F(Interpreter, WindowItemsReachTheirHooksWithTheRestOfTheValue) {
         guide = std::to_string(nodeId) + ":" + std::string(t, n);
         VELMORA_FREE(t);
     };
-    run(item(7, "\x01T1") + item(7, "\x02L2") + item(40, s32(77) + u16(2) + "hi") + item(40, s32(1) + u16(9) + "x"));
+    // The last guide's count is one past its bytes: refused, the one before stands.
+    run(item(7, "\x01T1") + item(7, "\x02L2") + item(40, s32(77) + u16(2) + "hi") + item(40, s32(1) + u16(9) + "x") +
+        item(40, s32(5) + u16(3) + "ab"));
     EXPECT_EQ(text, "T1");
     EXPECT_EQ(list, "L2");
     EXPECT_EQ(guide, "77:hi");
@@ -256,6 +259,13 @@ TEST_F(Windows, EditBoxItemAppendsTheNewestInputText) {
     b->setUserData(typed);
     run(item(11, "") + item(3, ""));
     EXPECT_EQ(sendBuffer(), std::string("\x00\x04\xe4\xb8\xad" "9", 6));
+
+    // Count and text are appended whole or not at all: 1019 + 2 + 4 passes 1024.
+    const std::string fill1019(1019, 'f');
+    std::memcpy(sendCmdData, fill1019.data(), fill1019.size());
+    cmdLen = static_cast<uint16_t>(fill1019.size());
+    run(item(3, ""));
+    EXPECT_EQ(sendBuffer(), fill1019);
 }
 
 TEST_F(Windows, NodeItemsFindTheirWindowFirst) {
@@ -325,6 +335,8 @@ TEST_F(InterpreterSending, ItemTenSendsTheWholeBufferAndZeroesItOrSendsNothing) 
         {"an empty buffer sends a frame that ends after the hall word", "", sendData(0x1234),
          LoopbackPeer::frame(0x1234, u16(0)), ""},
         {"an append past 1024 sends nothing and keeps the buffer", fill1023, sendData(0x1234, "yz"), marker, fill1023},
+        {"a byte count past the value sends nothing and keeps the buffer", "\x07", item(10, u16(0x1234) + u16(3) + "ab"),
+         marker, "\x07"},
     };
     for (const SendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +369,7 @@ TEST_F(Interpreter, ItemElevenZeroesTheWholeBuffer) {
 
 // The wait box of item 16 stays for the seconds the item gives, then goes by itself.
 TEST_F(Interpreter, ItemSixteenShowsTheWaitBoxForItsSeconds) {
-    for (int seconds : {2, 5}) {
+    for (int seconds : {2, 5, 200}) {  // an unsigned byte: 200 is not -56
         SCOPED_TRACE(seconds);
         run(item(16, std::string{static_cast<char>(seconds), '\0'}));
         ASSERT_NE(Tlv_waitMsgbox::g_waitMsgbox, nullptr);

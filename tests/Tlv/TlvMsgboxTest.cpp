@@ -93,6 +93,13 @@ TEST_F(MessageBox, PressingRunsTheScriptAfterTheBoxIsGone) {
     EXPECT_EQ(below->getParent(), nullptr);
     EXPECT_EQ(sendBuffer(), "\x05");
     EXPECT_EQ(scene->getChildrenCount(), 0u);
+
+    // Cancel runs its own script, whole: a length of 10 bytes, not the OK script's 9.
+    run(item(6, boxValue("OK", "NO", "t", addData("\x01"), addData("\x02\x03"))));
+    press("cancel");
+    EXPECT_EQ(Tlv_msgbox::curMsgbox, nullptr);
+    EXPECT_EQ(sendBuffer(), "\x05\x02\x03");
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
 TEST_F(MessageBox, OkWithoutScriptOnlyCloses) {
@@ -109,6 +116,11 @@ TEST_F(MessageBox, ValuesWithMissingFieldsShowWhatTheyHold) {
         run(item(6, full.substr(0, cut)));
         ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
     }
+    // A count one past the bytes left is not a field: the box has its button and no text.
+    run(item(6, u16(2) + "OK" + u16(0) + u16(0) + u16(4) + "abc"));
+    ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
+    EXPECT_NE(button("ok"), nullptr);
+    EXPECT_EQ(boxNode("text"), nullptr);
     Tlv_msgbox::closeMsgBox();
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
@@ -123,6 +135,12 @@ TEST_F(MessageBox, ALongTextIsCutAtACharacterBoundary) {
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(box->getTlvDatalen(), 22 + 6 + 65535);
     VELMORA_FREE(built);
+
+    // One byte ahead, 65,535 falls inside a character: the text stops before it.
+    Tlv_msgbox::show(("a" + text).c_str());
+    box = Tlv_msgbox::curMsgbox;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getTlvDatalen(), 22 + 6 + 1 + 3 * 21844);
 }
 
 // A builder whose text its u16 count cannot hold shows nothing, and says so.
@@ -168,10 +186,15 @@ TEST_F(WaitBox, TwoInOneFrameLeaveTheSecond) {
 
 TEST_F(WaitBox, ItsItemIsEightBytes) {
     auto* box = new Tlv_waitMsgbox();
-    box->setTimeout(7);
-    char* item = box->getTlvData();
-    EXPECT_EQ(std::string(item, 8), u16(16) + s32(2) + "\x07" + std::string(1, '\0'));
-    VELMORA_FREE(item);
+    // The seconds are one unsigned byte: 200 stays 200, more is held at 255.
+    const std::pair<int, char> rows[] = {{7, '\x07'}, {200, '\xc8'}, {300, '\xff'}};
+    for (auto [seconds, byte] : rows) {
+        SCOPED_TRACE(seconds);
+        box->setTimeout(seconds);
+        char* item = box->getTlvData();
+        EXPECT_EQ(std::string(item, 8), u16(16) + s32(2) + byte + std::string(1, '\0'));
+        VELMORA_FREE(item);
+    }
 }
 
 TEST_F(WaitBox, SwallowsTouchesMeantForTheScreen) {

@@ -74,6 +74,7 @@ TEST_F(TransientWindowGeometry, MessageBoxFrameButtonsAndTextAreFractionsOfTheVi
 
         run(item(6, boxValue("OK", "NO", "text")));
         ASSERT_NE(Tlv_msgbox::curMsgbox, nullptr);
+        EXPECT_EQ(Tlv_msgbox::curMsgbox->getLocalZOrder(), 0);
         settle();
         std::vector<eng::Scale9Sprite*> frames = slicesOf(Tlv_msgbox::curMsgbox, "gui/frame_9.png");
         ASSERT_EQ(frames.size(), 1u);
@@ -109,18 +110,16 @@ TEST_F(TransientWindowGeometry, MessageBoxFrameButtonsAndTextAreFractionsOfTheVi
 
 // Pop-in: 0.2, then to 1.1 over 0.15 s, then to 1.0 over 0.15 s. Sampled frame by frame, the
 // peak and the rest may fall a frame late, not more.
-TEST_F(TransientWindowGeometry, MessageBoxPopsInFromAFifthThroughElevenTenths) {
+void expectPopIn(eng::Node* window) {
     const float frame = eng::headless::kFrame;
-    Tlv_msgbox::show("pop");
-    Tlv_msgbox* box = Tlv_msgbox::curMsgbox;
-    ASSERT_NE(box, nullptr);
-    EXPECT_FLOAT_EQ(box->getScale(), 0.2f) << "before the first frame";
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->getScale(), 0.2f) << "before the first frame";
 
     float t = 0, peak = 0, peakAt = 0, restAt = -1, atHalfRise = 0, atHalfFall = 0;
     while (t < 0.5f) {
         eng::headless::step(frame);
         t += frame;
-        float s = box->getScale();
+        float s = window->getScale();
         if (s > peak) peak = s, peakAt = t;
         if (restAt < 0 && peakAt > 0 && t > peakAt && std::abs(s - 1.0f) < 1e-4f) restAt = t;
         if (std::abs(t - 0.075f) < frame / 2) atHalfRise = s;
@@ -131,10 +130,34 @@ TEST_F(TransientWindowGeometry, MessageBoxPopsInFromAFifthThroughElevenTenths) {
     EXPECT_LE(peakAt, 0.15f + 1.5f * frame);
     EXPECT_GE(restAt, 0.30f - frame / 2);
     EXPECT_LE(restAt, 0.30f + 1.5f * frame);
-    EXPECT_NEAR(box->getScale(), 1.0f, 1e-5) << "and it stays there";
+    EXPECT_NEAR(window->getScale(), 1.0f, 1e-5) << "and it stays there";
     // Half way up: 0.2 + 0.9 / 2; half way down: 1.1 - 0.1 / 2 (one frame of slack).
     EXPECT_NEAR(atHalfRise, 0.65f, 0.9f / 9 + 1e-3f);
     EXPECT_NEAR(atHalfFall, 1.05f, 0.1f / 9 + 1e-3f);
+}
+
+TEST_F(TransientWindowGeometry, MessageBoxPopsInFromAFifthThroughElevenTenths) {
+    Tlv_msgbox::show("pop");
+    expectPopIn(Tlv_msgbox::curMsgbox);
+}
+
+// The server's text and list windows pop in the same way.
+TEST_F(TransientWindowGeometry, TextAndListWindowsPopInLikeTheMessageBox) {
+    const std::string head = s32(0) + s32(0) + s32(0) + str16("OK") + str16("") + str16("") + str16("t");
+    const struct {
+        const char* kind;
+        std::string script;
+    } windows[] = {
+        {"text", item(7, "\x01" + head + str32("") + str32(""))},
+        {"list", item(7, "\x02" + head + str32("") + str32("") + std::string(1, '\0'))},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.kind);
+        const size_t before = scene->getChildrenCount();
+        run(w.script);
+        ASSERT_EQ(scene->getChildrenCount(), before + 1);
+        expectPopIn(scene->getChildren().back());
+    }
 }
 
 // ---- toast ------------------------------------------------------------------------------
@@ -158,6 +181,7 @@ TEST_F(TransientWindowGeometry, ToastIsAYellowStripBelowTheTop) {
         Tlv_toast::show("notice");
         Tlv_toast* toast = Tlv_toast::current();
         ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->getLocalZOrder(), 0);
 
         auto* strip = dynamic_cast<eng::Scale9Sprite*>(toast->getChildByTag(1));
         ASSERT_NE(strip, nullptr);
@@ -210,6 +234,7 @@ TEST_F(TransientWindowGeometry, WaitBoxLabelSitsThirtyBelowTheTurningPicture) {
         Tlv_waitMsgbox::show("wait", 30);
         Tlv_waitMsgbox* box = Tlv_waitMsgbox::g_waitMsgbox;
         ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getLocalZOrder(), 0);
 
         std::vector<eng::Sprite*> pictures = childrenOf<eng::Sprite>(box);
         ASSERT_EQ(pictures.size(), 1u);
