@@ -282,6 +282,7 @@ TEST_F(BattleCommands, TargetWalkingStaysWithinTheTenOfItsSide) {
                  {&BattleLayer::getPreviousTargetPos, 0, 6},      {&BattleLayer::getNextTargetPos, 15, 10},
                  {&BattleLayer::getNextNeighbourTargetPos, 0, 5}, {&BattleLayer::getNextNeighbourTargetPos, 1, 6},
                  {&BattleLayer::getNextNeighbourTargetPos, 15, 10},
-                 {&BattleLayer::getPreviousNeighbourTargetPos, 10, 15}};
+                 {&BattleLayer::getPreviousNeighbourTargetPos, 10, 15},
+                 {&BattleLayer::getNextTargetPos, 9, 0},          {&BattleLayer::getPreviousTargetPos, 9, 6}};
     for (const Case& c : cases) EXPECT_EQ((battle->*c.walk)(c.from), c.to) << c.from;
 }
