@@ -1,6 +1,7 @@
 #include "eng/Headless.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "eng/Application.h"
@@ -19,9 +20,11 @@ int stepFrames(int n, float dt) {
 }
 
 int advance(float seconds, float dt) {
-    int ran = 0;
-    for (float t = 0; t < seconds - 1e-6f; t += dt) ran += step(dt) ? 1 : 0;
-    return ran;
+    if (!(dt > 0) || !(seconds > 0)) return 0;
+    // Counted, not summed: a float clock summed frame by frame drifts past the span and
+    // ran one frame too many over 15 s of 60 frames a second.
+    const double frames = std::ceil(static_cast<double>(seconds) / static_cast<double>(dt) - 1e-4);
+    return stepFrames(static_cast<int>(frames), dt);
 }
 
 static EventDispatcher& ev() { return *Director::getInstance()->getEventDispatcher(); }

@@ -253,6 +253,7 @@ TEST_F(RoleMovement, TheRandomWalkRoamsAndStopsForAFollower) {
     VelmoraWorld::getInstance()->createNewWorldPath(9001, 0, 0, 9001, 800, 800);
     ASSERT_TRUE(VelmoraWorld::getInstance()->isRouteActive());
     me->autoWalk();
+    me->autoWalk();  // asked twice: still one icon
     auto* icon = dynamic_cast<eng::Armature*>(me->getChildByTag(1001));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->getArmatureName(), "yuguai");
@@ -288,6 +289,7 @@ TEST_F(RoleMovement, AScriptWalkEndsTalkingToTheNpcTurnedTowardTheRole) {
     VelmoraRole* me = addMe(10, 400, 600);
     VelmoraNpcRole* npc = addNpc(33, 560, 600, "elder");
     me->setTracking(true);
+    me->setTracking(true);  // asked twice: still one icon
     auto* icon = dynamic_cast<eng::Armature*>(me->getChildByTag(1000));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->getArmatureName(), "findroad");

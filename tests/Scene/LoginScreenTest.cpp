@@ -291,8 +291,8 @@ TEST_F(LoginForm, TheThreeBandsScrollLeftByTheBackPicturesWidthInFortyTwentyAndT
             float phase = std::fmod(t, 2 * band.period), T = band.period;
             float a = phase < T ? cx - w * phase / T : cx + w - w * (phase - T) / T;
             float b = phase < T ? cx + w - w * phase / T : cx - w * (phase - T) / T;
-            // A frame of travel either way, and the engine's repeat loses up to a frame a round.
-            float slack = w / T * (t / T + 2) / 60 + 0.5f;
+            // A frame of travel either way.
+            float slack = w / T * 2 / 60 + 0.5f;
             EXPECT_NEAR(band.a->getPosition().x, a, slack);
             EXPECT_NEAR(band.b->getPosition().x, b, slack);
             EXPECT_FLOAT_EQ(band.a->getPosition().y, cy);

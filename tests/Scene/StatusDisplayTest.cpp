@@ -26,6 +26,7 @@
 #include "eng/AudioRecorder.h"
 #include "eng/FileUtils.h"
 #include "eng/Label.h"
+#include "eng/LayerColor.h"
 #include "eng/Menu.h"
 #include "eng/View.h"
 #include "gui/QNButton.h"
@@ -506,8 +507,25 @@ TEST_F(NewPlayerStory, ThreeLinesFadeInTurnAndTheServerHearsOnceAtEightAndAHalfS
     enter();
     GameSceneGuideLayer* s = story();
     ASSERT_NE(s, nullptr);
+    // On a full-screen opaque black layer, the story's own three lines, left aligned.
+    eng::LayerColor* black = nullptr;
+    for (eng::Node* n : s->getChildren())
+        if (auto* c = dynamic_cast<eng::LayerColor*>(n)) black = c;
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->getColor(), eng::Color3B(0, 0, 0));
+    EXPECT_EQ(black->getOpacity(), 255);
+    EXPECT_EQ(black->getContentSize(), eng::Size(960, 540));
+    const char* const told[3] = {
+        "自从被炎黄二帝打败，修炼了千年的炫耀残魂，再一次重出江湖。他所到之处，哀鸿遍野，生灵涂炭.",
+        "江湖豪门昆仑、蜀山、拜月，重新扛起正义与和平的大旗，与妖魔鬼怪殊死搏斗。",
+        "只有彻底消灭轩辕残魂，人间方能重回安宁。无数的侠客义士，正为了这个目标而奋战！",
+    };
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(s->getLine(i), nullptr);
+        EXPECT_EQ(s->getLine(i)->getString(), told[i]);
+        EXPECT_EQ(s->getLine(i)->getTTFConfig().fontFilePath, "fonts/FZLiShu-S01S.ttf");
+        EXPECT_EQ(s->getLine(i)->getHorizontalAlignment(), eng::TextHAlignment::Left);
+        EXPECT_EQ(s->getLine(i)->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
         EXPECT_EQ(s->getLine(i)->getString(), GameSceneGuideLayer::lineText(i));
         EXPECT_EQ(s->getLine(i)->getDimensions(), eng::Size(500, 200));
         EXPECT_EQ(s->getLine(i)->getPosition(), eng::Vec2(480, 270));

@@ -69,6 +69,24 @@ TEST_F(ActionKinds, FadesStartFromTheCurrentOpacityAndTouchNothingElse) {
     }
 }
 
+TEST_F(ActionKinds, AnElasticFadeIsHeldInsideTheOpacityRangeWhileItOvershoots) {
+    // 0.15 s into a 1 s elastic-out ease the curve stands at about 1.35: past either end.
+    struct Case {
+        const char* name;
+        uint8_t from, to;
+    };
+    const Case cases[] = {{"fade in", 0, 255}, {"fade out", 255, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->setOpacity(c.from);
+        node->runAction(EaseElasticOut::create(FadeTo::create(1.0f, c.to)));
+        headless::stepFrames(9);
+        EXPECT_EQ(node->getOpacity(), c.to);
+        headless::advance(1.0f);
+        EXPECT_EQ(node->getOpacity(), c.to);
+    }
+}
+
 TEST_F(ActionKinds, NodeFadingOutStillCountsAsVisible) {
     node->runAction(FadeOut::create(0.2f));
     headless::stepFrames(6);

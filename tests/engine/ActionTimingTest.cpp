@@ -128,6 +128,11 @@ TEST_F(ActionTiming, IntervalEndsExactlyOnItsValueInThePassThatReachesItsDuratio
         {"a 60 s delay at 1/60 s", [] { return DelayTime::create(60); }, f, 3600, [](Node*) {}},
         {"move by with duration 0", [] { return MoveBy::create(0, Vec2(5, 5)); }, f, 1,
          [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(5.1f, 5.1f)); }},
+        {"a step half a microsecond short of the duration ends it",
+         [] { return MoveTo::create(0.1f, Vec2(4, 4)); }, 0.0999995f, 1,
+         [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(4, 4)); }},
+        {"a step two microseconds short leaves it a pass more", [] { return MoveTo::create(0.1f, Vec2(4, 4)); },
+         0.099998f, 2, [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(4, 4)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,6 +95,27 @@ TEST(DirectorLoop, StoppedLoopRunsNothingAndPostsWait) {
     EXPECT_EQ(ran, 1);
 }
 
+// Tests wait "n seconds" through this pump; a span of game time must be that many frames,
+// however long, or every timer and action checked over a long span is off by a frame.
+TEST(HeadlessPump, AdvanceRunsTheFramesOfTheSpanAndNoMore) {
+    auto* scene = Scene::create();
+    dir()->runWithScene(scene);
+    headless::step();
+    int frames = 0;
+    dir()->getScheduler()->scheduleUpdate(scene, 0, [&](float) { ++frames; }, false);
+    const struct {
+        float seconds;
+        int frames;
+    } spans[] = {{0.01f, 1}, {0.25f, 15}, {5, 300}, {15, 900}, {27.5f, 1650}, {300, 18000}, {0, 0}, {-1, 0}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span.seconds);
+        frames = 0;
+        EXPECT_EQ(headless::advance(span.seconds), span.frames);
+        EXPECT_EQ(frames, span.frames);
+    }
+    dir()->getScheduler()->unscheduleUpdate(scene);
+}
+
 struct ViewCase { float fw, fh, dw, dh; };
 class FixedWidthView : public ::testing::TestWithParam<ViewCase> {};
 TEST_P(FixedWidthView, DesignHeightFollowsTheFrame) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "eng/Director.h"
 #include "eng/Headless.h"
 #include "eng/Node.h"
@@ -135,4 +138,83 @@ TEST(Posts, RunAtTheStartOfTheNextFrameInPostingOrder) {
     EXPECT_EQ(Director::getInstance()->pendingPosts(), 2u);
     headless::step();
     EXPECT_EQ(order, "12");
+}
+
+TEST(Selectors, FireWhenTheGatheredTimeReachesTheIntervalLessOneMillisecond) {
+    struct Case {
+        const char* what;
+        float interval, dt;
+        int passesToFire;
+    };
+    const Case cases[] = {
+        {"half a millisecond short fires", 0.1f, 0.0995f, 1},
+        {"a millisecond and a half short waits a pass", 0.1f, 0.0985f, 2},
+        {"a whole interval fires", 0.25f, 0.25f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene* s = runScene();
+        int fired = 0, firstAt = 0;
+        s->schedule([&](float) { ++fired; }, "t", c.interval);
+        for (int pass = 1; pass <= 3 && fired == 0; ++pass) {
+            headless::step(c.dt);
+            if (fired) firstAt = pass;
+        }
+        EXPECT_EQ(firstAt, c.passesToFire);
+        Director::getInstance()->reset();
+    }
+}
+
+TEST(Selectors, ADelayComesOnceAndARepeatCountEnds) {
+    // Steps of 0.1 s; the passes in which the selector fires.
+    struct Case {
+        const char* what;
+        float interval;
+        unsigned repeat;
+        float delay;
+        std::vector<int> passes;
+    };
+    const Case cases[] = {
+        {"a delay of 0.2, then every 0.5", 0.5f, Scheduler::kRepeatForever, 0.2f, {2, 7, 12}},
+        {"two repeats after the first: three firings", 0.2f, 2, 0, {2, 4, 6}},
+        {"no repeat: once after its delay", 0.5f, 0, 0.3f, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene* s = runScene();
+        std::vector<int> passes;
+        int pass = 0;
+        s->schedule([&](float) { passes.push_back(pass); }, "t", c.interval, c.repeat, c.delay);
+        for (pass = 1; pass <= 14; ++pass) headless::step(0.1f);
+        EXPECT_EQ(passes, c.passes);
+        Director::getInstance()->reset();
+    }
+}
+
+TEST(Updates, SchedulingAgainReplacesTheUpdateAndItsPriority) {
+    auto* sch = Director::getInstance()->getScheduler();
+    Node* a = Node::create();
+    Node* b = Node::create();
+    std::string order;
+    sch->scheduleUpdate(a, 5, [&](float) { order += 'A'; }, false);  // replaced below
+    sch->scheduleUpdate(b, 0, [&](float) { order += 'b'; }, false);
+    sch->scheduleUpdate(a, -5, [&](float) { order += 'a'; }, false);
+    headless::step();
+    EXPECT_EQ(order, "ab");
+}
+
+TEST(Updates, SeveralAddedDuringAPassKeepTheirRegistrationOrderAmongEqualPriorities) {
+    auto* sch = Director::getInstance()->getScheduler();
+    RefPtr<Node> x(Node::create()), y(Node::create()), z(Node::create());
+    std::string order;
+    sch->scheduleUpdate(x.get(), 0, [&](float) {
+        order += 'x';
+        if (!sch->hasUpdate(y.get())) {
+            sch->scheduleUpdate(y.get(), 0, [&](float) { order += 'y'; }, false);
+            sch->scheduleUpdate(z.get(), 0, [&](float) { order += 'z'; }, false);
+        }
+    }, false);
+    headless::step();
+    headless::step();
+    EXPECT_EQ(order, "xxyz");
 }

@@ -279,3 +279,33 @@ TEST(Scale9Sprite, SetsUpAgainFromAnotherPictureAndCanBeEmpty) {
     EXPECT_EQ(Scale9Sprite::createWithSpriteFrameName("none.png"), nullptr);
     EXPECT_EQ(logs.lines().size(), 2u);
 }
+
+TEST(Scale9Sprite, EachPatchTakesItsOwnPartOfThePictureAndItsPlaceInTheBox) {
+    // Insets in the picture's points, y from the top: left 10, right 40, top 20, bottom 30.
+    Scene* scene = runScene();
+    TextureCache::getInstance()->registerImage("gui/frame.png", 300, 90);
+    Scale9Sprite* s = Scale9Sprite::create("gui/frame.png");
+    ASSERT_NE(s, nullptr);
+    s->setCapInsets(Rect(10, 20, 250, 40));
+    s->setPreferredSize(Size(600, 150));
+    s->setAnchorPoint(Vec2(0, 0));
+    scene->addChild(s);
+    headless::step();
+    auto patches = rec().recordsOfNode(s);
+    ASSERT_EQ(patches.size(), 9u);
+    // Rows from the bottom up, columns from the left.
+    const Rect source[9] = {
+        {0, 60, 10, 30}, {10, 60, 250, 30}, {260, 60, 40, 30},  // bottom row: the picture's last 30
+        {0, 20, 10, 40}, {10, 20, 250, 40}, {260, 20, 40, 40},  // middle
+        {0, 0, 10, 20},  {10, 0, 250, 20},  {260, 0, 40, 20},   // top row: the picture's first 20
+    };
+    const Rect drawn[9] = {
+        {0, 0, 10, 30},   {10, 0, 550, 30},   {560, 0, 40, 30},
+        {0, 30, 10, 100}, {10, 30, 550, 100}, {560, 30, 40, 100},
+        {0, 130, 10, 20}, {10, 130, 550, 20}, {560, 130, 40, 20},
+    };
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(patches[i]->texRect, source[i]) << "patch " << i;
+        EXPECT_EQ(patches[i]->worldRect, drawn[i]) << "patch " << i;
+    }
+}

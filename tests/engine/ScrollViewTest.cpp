@@ -111,6 +111,8 @@ TEST(ScrollDrag, EndOfDragClampsEachScrollingAxisShortContentReturnsToItsTop) {
         {"short content goes back to its top edge", {200, 50}, D::Vertical, {0, 50}, {0, -30}, {0, 20}, {0, 50}},
         {"a vertical view ignores sideways moves", {200, 300}, D::Vertical, {0, -200}, {40, 20}, {0, -180}, {0, -180}},
         {"narrow content goes back to its left edge", {100, 50}, D::Horizontal, {0, 0}, {30, 0}, {30, 0}, {0, 0}},
+        {"a horizontal view ignores up and down moves", {400, 100}, D::Horizontal, {-100, 0}, {-20, 30}, {-120, 0},
+         {-120, 0}},
         {"both axes clamp on their own", {400, 300}, D::Both, {-100, -100}, {-150, 150}, {-250, 50}, {-200, 0}},
     };
     for (const auto& c : cases) {
@@ -152,6 +154,24 @@ TEST(ScrollDrag, ATouchBecomesADragOnlyBeyondTenPoints) {
         if (!c.drag) {
             EXPECT_EQ(v->getContentOffset(), Vec2(-100, -100));
         }
+        Director::getInstance()->reset();
+    }
+}
+
+TEST(ScrollDrag, ATouchThatNeverBecomesADragLeavesEvenAnOffsetOutOfRangeAlone) {
+    struct Case {
+        const char* what;
+        Vec2 last;  // where the touch is last moved to and ends
+    };
+    const Case cases[] = {{"a tap", {100, 100}}, {"a move of ten points", {110, 90}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScrollView* v = makeView({400, 300}, ScrollView::Direction::Both);
+        v->setContentOffset({60, -250});  // beyond the maximum x and the minimum y: never clamped when set
+        headless::touchBegan(0, {100, 100});
+        headless::touchMoved(0, c.last);
+        headless::touchEnded(0, c.last);
+        EXPECT_EQ(v->getContentOffset(), Vec2(60, -250));
         Director::getInstance()->reset();
     }
 }

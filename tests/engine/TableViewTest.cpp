@@ -136,6 +136,29 @@ TEST(TableVisibleCells, ADataSourceThatAlwaysMakesNewCellsDoesNotGrowTheFreeList
     EXPECT_LE(Ref::liveByClass()[typeid(TableViewCell).name()], 3u + 8u);
 }
 
+TEST(TableVisibleCells, FreeCellsAreKeptUpToTwiceTheMostShownAndAtLeastEight) {
+    struct Case {
+        const char* what;
+        Size view;  // 40-high cells
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"three shown: at least eight", {100, 100}, 8},
+        {"ten shown: twenty", {100, 400}, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Source src;
+        src.n = 40;
+        src.reuse = false;  // every reload recycles what is shown and makes it anew
+        TableView* t = makeTable(src, c.view, Fill::BottomUp);
+        t->setContentOffset({0, 0});
+        for (int i = 0; i < 10; ++i) t->reloadData();
+        EXPECT_EQ(t->freeCellCount(), c.kept);
+        Director::getInstance()->reset();
+    }
+}
+
 TEST(TableWrappers, TopDownFlipsOffsetsAndPoints) {
     Source src;
     TableView* t = makeTable(src, {100, 100}, Fill::TopDown);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,4 +301,54 @@ TEST(TouchTransitions, TouchesAreCancelledAndDroppedWhileAScenePushesIn) {
     headless::advance(1.0f);
     headless::tap({1, 1});
     EXPECT_EQ(journal.back(), "new:ended");
+}
+
+TEST(TouchDispatchChanges, LaterEventsSkipListenersRemovedOrPausedSinceBegan) {
+    struct Case {
+        const char* what;
+        std::function<void(Probe&, Scene*)> during;
+        Strings journal;
+    };
+    const Case cases[] = {
+        {"removed and added again: neither the move nor the end",
+         [](Probe& p, Scene*) {
+             events().removeListener(p.listener);
+             events().addListenerWithSceneGraphPriority(p.listener, p.node);
+         },
+         {"p:began"}},
+        {"its node detached without clean-up: paused, nothing more",
+         [](Probe& p, Scene*) { p.node->removeFromParentAndCleanup(false); }, {"p:began"}},
+        {"its node detached and added back: the move and the end",
+         [](Probe& p, Scene* s) {
+             p.node->removeFromParentAndCleanup(false);
+             s->addChild(p.node);
+         },
+         {"p:began", "p:moved", "p:ended"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> journal;
+        Scene* s = runScene();
+        Probe p = makeProbe("p", journal, true, false);
+        RefPtr<Node> hold(p.node);
+        s->addChild(p.node);
+        headless::touchBegan(0, {1, 1});
+        c.during(p, s);
+        headless::touchMoved(0, {2, 2});
+        headless::touchEnded(0, {2, 2});
+        EXPECT_EQ(journal, c.journal);
+        Director::getInstance()->reset();
+    }
+}
+
+TEST(TouchSeveral, ABeganForAnIdStillInFlightCancelsTheOldTouchFirst) {
+    std::vector<std::string> journal;
+    Scene* s = runScene();
+    Probe p = makeProbe("p", journal, true, false);
+    s->addChild(p.node);
+    headless::touchBegan(0, {1, 1});
+    headless::touchBegan(0, {3, 3});  // the end of the first one was lost
+    headless::touchEnded(0, {3, 3});
+    headless::touchEnded(0, {3, 3});  // nothing is left in flight
+    EXPECT_EQ(journal, (Strings{"p:began", "p:cancelled", "p:began", "p:ended"}));
 }

@@ -192,4 +192,20 @@ TEST_F(HealthBar, BackgroundFillAndCaptionAreDrawnInThatOrderCaptionAtTheWholeCe
     ASSERT_GE(caption, 0);
     EXPECT_LT(lastBackground, firstFill) << "the fill covers the background";
     EXPECT_LT(lastFill, caption) << "the caption is over the fill";
+    // The nine-slice fill is stretched to the bar's size (its picture is 200 x 20).
+    eng::Rect fillArea;
+    for (const eng::DrawRecord* d : r.recordsOfNode(b->getFill()->getChildren().front()))
+        fillArea = fillArea.size.width > 0 ? fillArea.unionWith(d->worldRect) : d->worldRect;
+    EXPECT_EQ(fillArea.origin, eng::Vec2(0, 0));
+    EXPECT_FLOAT_EQ(fillArea.size.width, 201);  // the sum of its patches
+    EXPECT_FLOAT_EQ(fillArea.size.height, 21);
+}
+
+TEST_F(HealthBar, HiddenFillQueuesNothing) {
+    QNHealthBar* b = bar(50);
+    b->getFill()->setVisible(false);
+    const eng::Renderer& r = drawn();
+    EXPECT_TRUE(r.recordsOfNode(b->getFill()).empty()) << "no scissor commands either";
+    EXPECT_EQ(r.findByTexture("bar/fill.png"), nullptr);
+    EXPECT_NE(r.findByTexture("bar/bg.png"), nullptr);
 }
