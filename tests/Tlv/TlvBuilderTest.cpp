@@ -66,6 +66,8 @@ TEST(ScriptActions, EachActionYieldsItsItemBytes) {
          hex({0, 12, 0, 0, 0, 0})},
         {"local function 0x20003", [] { Tlv_callFunCode a(0x20003, 0, 0, 0, 0, 0); return itemOf(a); },
          hex({0, 0x15, 0, 0, 0, 0x18, 0, 2, 0, 3}) + std::string(20, '\0')},
+        {"local function with its five values in order", [] { Tlv_callFunCode a(0x10005, 1, 2, 3, 4, -1); return itemOf(a); },
+         hex({0, 0x15, 0, 0, 0, 0x18, 0, 1, 0, 5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0xff, 0xff, 0xff, 0xff})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
