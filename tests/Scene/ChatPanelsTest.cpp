@@ -29,6 +29,7 @@
 #include "Tlv/Tlv_runLocalFunc.h"
 #include "support/AllocationReport.h"
 
+#include "PanelElements.h"
 #include "SocialFixture.h"
 
 namespace {
@@ -125,6 +126,32 @@ TEST_F(ChatPanels, TextTypedInTheWindowShowsInEveryStripWhenItClosesAndAllStrips
         EXPECT_TRUE(s->isVisible());
         EXPECT_EQ(s->getInputBox()->getText(), "你好");
     }
+}
+
+TEST_F(ChatPanels, TheStripsElementsStandWhereTheLayoutPutsThem) {
+    ChatPanel* strip = addStrip();
+    const Vec2 corner(0, 0), centre(0.5f, 0.5f);
+    EXPECT_EQ(strip->getContentSize(), eng::Size(600, 100));
+    panelelements::expectElements(strip, {
+        {"background", "gui/frame_6.png", {0, 0}, {433, 95}, corner, 0},
+        {"input background", "gui/bg_edit.png", {0, 0}, {433, 40}, corner, 0},
+        {"send channel", "gui/sbtn_blue.png", {30, 19}, {50, 34}, centre, panelelements::kInMenu},
+        {"speaker", "gui/btn_speaker.png", {35, 63}, {}, centre, panelelements::kInMenu},
+        {"send", "gui/sbtn_yellow.png", {406, 19}, {50, 34}, centre, panelelements::kInMenu},
+    });
+    const eng::Menu* menu = panelelements::menuOf(strip);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getLocalZOrder(), 1);
+    EXPECT_EQ(strip->getInputBox()->getPosition(), Vec2(60, 3));
+    EXPECT_EQ(strip->getInputBox()->getContentSize(), eng::Size(200, 34));
+    // The send-channel menu hangs from the button's top left, five entries of its height.
+    strip->onClickInputChannel();
+    auto* channels = dynamic_cast<QNMenu*>(strip->getChildByTag(ChatPanel::kChannelMenuTag));
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->getContainer()->getContentSize(), eng::Size(50, 170));
+    EXPECT_EQ(channels->getContainer()->getPosition(), Vec2(5, 36));
+    EXPECT_EQ(channels->getItems().size(), 5u);
+    EXPECT_EQ(channels->getLocalZOrder(), 2);
 }
 
 TEST_F(ChatPanels, AStripsCaptionNamesTheSharedChannelItWillSendOn) {
@@ -254,6 +281,7 @@ TEST_F(ChatSending, LongTextsAreCutAtCharactersAndNeverInsideAnEmotionCode) {
         {"an emotion code at the cap", rep("a", 120) + "#表1#", 127, rep("a", 120) + "#表1#"},
         {"control bytes dropped", "a\nb\tc\x1f" "d", 127, "abcd"},
         {"a lone # cut as a character", rep("a", 125) + "#表", 127, rep("a", 125) + "#"},
+        {"#表# without digits is no code", rep("a", 124) + "#表#", 127, rep("a", 124) + "#"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +305,13 @@ TEST_F(ChatSending, LongTextsAreCutAtCharactersAndNeverInsideAnEmotionCode) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], plain(0x1A01, WireBytes().i32(mapfixture::kMapId).u8(mapfixture::kLine).i32(mapfixture::kMeId)
                                         .str8(rep("s", 249)).str()));
+    // A longer scene text goes as its first 255 bytes.
+    before = peer.frames().size();
+    EXPECT_EQ(ChatPanel::sendChat(rep("t", 300), 3, false), 0);
+    got = sent(before, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], plain(0x1A01, WireBytes().i32(mapfixture::kMapId).u8(mapfixture::kLine).i32(mapfixture::kMeId)
+                                        .str8(rep("t", 255)).str()));
     // World texts go up to 1024 bytes.
     before = peer.frames().size();
     EXPECT_EQ(ChatPanel::sendChat(rep("b", 2000), 0, true), 0);

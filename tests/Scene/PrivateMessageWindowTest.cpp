@@ -307,6 +307,31 @@ TEST_F(VoiceRecording, TheStripRecordsOnSceneOrTeamCountsDownAndSendsAMomentAfte
     EXPECT_FALSE(std::filesystem::exists(path("sendRecord"))) << "the clip is deleted once sent";
 }
 
+TEST_F(VoiceRecording, TheStripRecordsOnlyOnTheSceneAndTeamChannels) {
+    ChatPanel* strip = addStrip();
+    QNButton* speaker = strip->getSpeakerButton();
+    struct Case {
+        int channel;
+        bool records;
+    } cases[] = {{0, false}, {1, false}, {3, true}, {4, false}, {5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("channel " + std::to_string(c.channel));
+        ChatPanel::_sendChannel = c.channel;
+        voice.calls.clear();
+        voice.clip = "abc";
+        size_t before = framesSettled();
+        press(speaker);
+        EXPECT_EQ(voice.calls.size(), c.records ? 1u : 0u);
+        EXPECT_EQ(strip->getChildByTag(VoiceRecorder::kNodeTag) != nullptr, c.records);
+        release(speaker);
+        eng::headless::advance(0.35f);
+        if (c.records)
+            EXPECT_EQ(framesAfter(before, 1), std::vector<std::string>{stripClip(c.channel, "abc")});
+        else
+            EXPECT_EQ(framesSettled(), before);
+    }
+}
+
 TEST_F(VoiceRecording, TheCountdownEndsAtTheSpeechLimitClampedToOneToSixtySeconds) {
     struct Case {
         int limit;
