@@ -41,6 +41,7 @@ TEST_F(DialogueStrip, BandHeadAndTextAtTheBottom) {
     ASSERT_NE(strip(), nullptr);
     EXPECT_EQ(strip()->getParent(), scene);
     EXPECT_EQ(strip()->getTag(), -10001);
+    EXPECT_EQ(strip()->getLocalZOrder(), 0);
     auto bands = slicesOf(strip(), "gui/frame_8.png");
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(placed(bands[0]), eng::Rect(0, 0, 960, 120));
@@ -49,6 +50,7 @@ TEST_F(DialogueStrip, BandHeadAndTextAtTheBottom) {
     EXPECT_EQ(head()->getPosition(), eng::Vec2(125, 0));
     EXPECT_EQ(head()->getAnchorPoint(), eng::Vec2(0.5f, 0));
     EXPECT_EQ(head()->getLocalZOrder(), 1);
+    EXPECT_EQ(strip()->getChildByTag(1001), head()) << "the head's tag";
     RichText* text = strip()->getRichText();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getMarkup(), "hello");
@@ -56,6 +58,15 @@ TEST_F(DialogueStrip, BandHeadAndTextAtTheBottom) {
     EXPECT_EQ(text->getAnchorPoint(), eng::Vec2(0, 0.5f));
     EXPECT_EQ(text->getWidth(), 710);
     EXPECT_EQ(text->getLocalZOrder(), 2);
+}
+
+TEST_F(DialogueStrip, OneByteHeadNameShowsItsHead) {
+    StripValue v;
+    v.head = "n";
+    run(v.script());
+    ASSERT_NE(strip(), nullptr);
+    ASSERT_NE(head(), nullptr);
+    EXPECT_TRUE(head()->getTexture()->getPath().ends_with("rolehead/n.png"));
 }
 
 TEST_F(DialogueStrip, LaterItemsUpdateTheOneStripInPlace) {

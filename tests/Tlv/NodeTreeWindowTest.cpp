@@ -91,6 +91,11 @@ TEST_F(NodeTreeWindow, OpensCentredOverADimmedScreenTaggedWithItsId) {
     EXPECT_TRUE(root->isLaidOut());
     EXPECT_EQ(findTlvLayerById(1010), w);
     EXPECT_EQ(findTlvLayerById(0), nullptr) << "no client popup id";
+    run(tlvtest::closeWin(1010));
+    run(open(node(NODE_TYPE_PANEL, id(1011) + size(20, 10) + zorder(7))));
+    ASSERT_NE(window(1011), nullptr);
+    ASSERT_NE(window(1011)->getRoot(), nullptr);
+    EXPECT_EQ(window(1011)->getRoot()->getLocalZOrder(), 7) << "the root at its own z order";
 }
 
 TEST_F(NodeTreeWindow, RootWithoutIdTakesAPopupIdAndABadItemOpensNothing) {

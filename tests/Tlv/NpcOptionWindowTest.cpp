@@ -69,6 +69,17 @@ TEST_F(NpcOptionWindow, LayoutAtTheVisibleSizeWhateverTheValueSays) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(placed(table), eng::Rect(345, 168, 270, 140));
     EXPECT_EQ(w->getTag(), -10001);
+    // Tags and z orders as the server's scripts and the drawing order expect them.
+    EXPECT_EQ(w->getChildByTag(1001), head) << "the head's tag";
+    EXPECT_EQ(w->getChildByTag(100), table) << "the table's tag";
+    const struct {
+        const char* what;
+        eng::Node* node;
+        int z;
+    } zs[] = {{"window on the scene", w, 0}, {"head", head, 0},   {"first text", first, 0},
+              {"second text", second, 0},  {"table", table, 0}, {"left half", hs[0], 0},
+              {"right half", hs[1], 0}};
+    for (const auto& z : zs) EXPECT_EQ(z.node->getLocalZOrder(), z.z) << z.what;
 }
 
 TEST_F(NpcOptionWindow, EmptyTextsAndHeadLeaveOnlyTheFrameAndTheTable) {
@@ -89,6 +100,22 @@ TEST_F(NpcOptionWindow, EmptyTextsAndHeadLeaveOnlyTheFrameAndTheTable) {
         EXPECT_NE(tableOf(w), nullptr);
         w->removeFromParent();
     }
+}
+
+TEST_F(NpcOptionWindow, OneByteTextsAndHeadNameAreShown) {
+    NpcValue v;
+    v.first = "a";
+    v.second = "b";
+    v.head = "n";
+    Tlv_Npclist* w = open(v);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->getChildByTag(1001), nullptr) << "head";
+    auto* first = dynamic_cast<QNRichTextScrollView*>(named(w, "first"));
+    auto* second = dynamic_cast<QNRichTextScrollView*>(named(w, "second"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->getRichText()->getMarkup(), "a");
+    EXPECT_EQ(second->getRichText()->getMarkup(), "b");
 }
 
 TEST_F(NpcOptionWindow, CellsHoldDividerHiddenMarkAndText) {
@@ -115,7 +142,35 @@ TEST_F(NpcOptionWindow, CellsHoldDividerHiddenMarkAndText) {
         EXPECT_EQ(text->getPosition(), eng::Vec2(135, 17.5f));
         EXPECT_EQ(text->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
         EXPECT_EQ(text->getMarkup(), cell->getIdx() == 0 ? "buy" : "leave");
+        // Tags 102, 100 and 101; the divider and the mark under the text.
+        EXPECT_EQ(cell->getChildByTag(102), divider);
+        EXPECT_EQ(cell->getChildByTag(100), mark);
+        EXPECT_EQ(cell->getChildByTag(101), text);
+        EXPECT_EQ(divider->getLocalZOrder(), 0);
+        EXPECT_EQ(mark->getLocalZOrder(), 0);
+        EXPECT_EQ(text->getLocalZOrder(), 1);
     }
+}
+
+TEST_F(NpcOptionWindow, RecycledRowsShowTheirOwnTextOrNone) {
+    NpcValue v;
+    v.rows.clear();
+    for (int i = 0; i < 30; ++i) v.rows.push_back({i, i % 3 == 0 ? "" : "opt" + std::to_string(i), ""});
+    Tlv_Npclist* w = open(v);
+    ASSERT_NE(w, nullptr);
+    settle();
+    eng::TableView* table = tableOf(w);
+    eng::Vec2 at = middleOf(table);
+    for (int k = 0; k < 6; ++k) {
+        eng::headless::drag(at - eng::Vec2(0, 60), at + eng::Vec2(0, 60), 6);
+        eng::headless::stepFrames(30);
+        for (eng::TableViewCell* cell : table->liveCells()) {
+            auto* text = dynamic_cast<RichText*>(cell->getChildByTag(101));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->getMarkup(), v.rows[static_cast<size_t>(cell->getIdx())].text) << "row " << cell->getIdx();
+        }
+    }
+    EXPECT_GT(table->liveCells().front()->getIdx(), 5) << "the drags scrolled the table";
 }
 
 TEST_F(NpcOptionWindow, AFingerOnARowShowsItsMarkUntilItLifts) {

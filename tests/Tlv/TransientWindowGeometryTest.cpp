@@ -141,7 +141,7 @@ TEST_F(TransientWindowGeometry, MessageBoxPopsInFromAFifthThroughElevenTenths) {
     expectPopIn(Tlv_msgbox::curMsgbox);
 }
 
-// The server's text and list windows pop in the same way.
+// The server's text, list and NPC option windows pop in the same way.
 TEST_F(TransientWindowGeometry, TextAndListWindowsPopInLikeTheMessageBox) {
     const std::string head = s32(0) + s32(0) + s32(0) + str16("OK") + str16("") + str16("") + str16("t");
     const struct {
@@ -150,6 +150,8 @@ TEST_F(TransientWindowGeometry, TextAndListWindowsPopInLikeTheMessageBox) {
     } windows[] = {
         {"text", item(7, "\x01" + head + str32("") + str32(""))},
         {"list", item(7, "\x02" + head + str32("") + str32("") + std::string(1, '\0'))},
+        {"NPC options", item(39, s32(0) + s32(0) + s32(0) + str16("hi") + str16("") + str32("") + str16("") +
+                                     std::string(1, '\0'))},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.kind);
